@@ -7,7 +7,6 @@
 #include "common/AppPaths.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -21,11 +20,6 @@
 #include <functional>
 
 namespace {
-
-void ProcessPendingMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 // Lets the window act on another object's events without a subclass of it.
 class TEventHook : public QObject {
@@ -116,7 +110,6 @@ void TFrmFolvane::BtnLastClick()
     if (paths.isEmpty())
         return;
     FOpenDialogFolder = QFileInfo(paths.first()).absolutePath();
-    ProcessPendingMessages();
     OpenFiles(paths);
 }
 
@@ -129,14 +122,13 @@ void TFrmFolvane::OpenFiles(const QStringList& paths)
     for (const QString& path : paths)
         files.push_back({path, ReadFileSize(path)});
     ListFiles(files);
-    ProcessPendingMessages();
     OpenTextFile(paths.first(), false);
     ScrollBoxPages->setFocus();
 }
 
 void TFrmFolvane::BtnOpenFolderClick()
 {
-    const QString open = RzStatusPane4->Caption();
+    const QString open = FDocument->Path();
     QString folder = open.isEmpty() ? QString() : WithTrailingSeparator(QFileInfo(open).absolutePath());
     if (!SelectFolder(QStringLiteral("选择文件夹"), folder))
         return;
@@ -222,7 +214,7 @@ void TFrmFolvane::PM_OpenTxtClick()
     if (BtnAutoScroll->isChecked())
         return;
     const QString path = ListFilePath();
-    if (path.isEmpty() || path == RzStatusPane4->Caption())
+    if (path.isEmpty() || path == FDocument->Path())
         return;
     OpenTextFile(path, false);
 }

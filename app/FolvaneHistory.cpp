@@ -1,60 +1,65 @@
 // The file and folder history lists and their two submenus.
 
 #include "app/UnitFolvane.h"
-#include "app/library/HistoryStore.h"
-#include "common/AppPaths.h"
-
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
 
-namespace {
-
-QString HistoryPath(const char* fileName)
-{
-    return StateDir() + QLatin1String(fileName);
-}
-
-} // namespace
-
 void TFrmFolvane::LoadFileHistory()
 {
-    FFileHistory = LoadHistoryFile(HistoryPath(FileHistoryFileName)).Entries;
+    FFileHistory.Load();
     RebuildFileHistoryMenu(M_HisFile);
 }
 
 void TFrmFolvane::LoadFolderHistory()
 {
-    FFolderHistory = LoadHistoryFile(HistoryPath(FolderHistoryFileName)).Entries;
+    FFolderHistory.Load();
     RebuildFolderHistoryMenu(M_HisFolder);
 }
 
 void TFrmFolvane::SaveFileHistory()
 {
     // Cleared on disk only: the list stays in memory for the rest of the run.
-    SaveHistoryFile(HistoryPath(FileHistoryFileName), FClearFileHis ? QStringList() : FFileHistory);
+    const TSettings& s = FSettings->Values();
+    const TSaveResult saved = FFileHistory.Save(s.ClearFileHis, s.HisFileCount);
+    if (!saved)
+        ReportWriteFailure(FFileHistory.Path(), saved.Error);
 }
 
 void TFrmFolvane::SaveFolderHistory()
 {
-    SaveHistoryFile(HistoryPath(FolderHistoryFileName), FClearFolderHis ? QStringList() : FFolderHistory);
+    const TSettings& s = FSettings->Values();
+    const TSaveResult saved = FFolderHistory.Save(s.ClearFolderHis, s.HisFolderCount);
+    if (!saved)
+        ReportWriteFailure(FFolderHistory.Path(), saved.Error);
 }
 
 void TFrmFolvane::AddFileHistory(const QString& path)
 {
-    AddHistoryEntry(FFileHistory, path, FHisFileCount);
+    FFileHistory.Add(path, FSettings->Values().HisFileCount);
     RebuildFileHistoryMenu(M_HisFile);
+}
+
+void TFrmFolvane::TrimFileHistory(int maxCount)
+{
+    if (FFileHistory.Trim(maxCount))
+        RebuildFileHistoryMenu(M_HisFile);
+}
+
+void TFrmFolvane::TrimFolderHistory(int maxCount)
+{
+    if (FFolderHistory.Trim(maxCount))
+        RebuildFolderHistoryMenu(M_HisFolder);
 }
 
 void TFrmFolvane::RebuildFileHistoryMenu(QMenu* menu)
 {
-    RebuildHistoryMenu(menu, FFileHistory, &TFrmFolvane::FileHistoryItemClick);
+    RebuildHistoryMenu(menu, FFileHistory.Entries(), &TFrmFolvane::FileHistoryItemClick);
 }
 
 void TFrmFolvane::RebuildFolderHistoryMenu(QMenu* menu)
 {
-    RebuildHistoryMenu(menu, FFolderHistory, &TFrmFolvane::FolderHistoryItemClick);
+    RebuildHistoryMenu(menu, FFolderHistory.Entries(), &TFrmFolvane::FolderHistoryItemClick);
 }
 
 void TFrmFolvane::RebuildHistoryMenu(QMenu* menu, const QStringList& list, void (TFrmFolvane::*click)(QAction*))
@@ -90,34 +95,31 @@ void TFrmFolvane::RebuildHistoryMenu(QMenu* menu, const QStringList& list, void 
 void TFrmFolvane::FileHistoryItemClick(QAction* item)
 {
     const int k = item->data().toInt();
-    if (k < 0 || k >= FFileHistory.size())
+    if (k < 0 || k >= FFileHistory.Entries().size())
         return;
-    const QString path = FFileHistory[k];
+    const QString path = FFileHistory.Entries()[k];
     if (!QFileInfo(path).isFile()) {
         FPrompter->Notice(this, QStringLiteral("文件不存在\r\n") + path);
         return;
     }
-    // The closed menu is repainted before the book is read.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     OpenFiles({path});
 }
 
 void TFrmFolvane::FolderHistoryItemClick(QAction* item)
 {
     const int k = item->data().toInt();
-    if (k < 0 || k >= FFolderHistory.size())
+    if (k < 0 || k >= FFolderHistory.Entries().size())
         return;
-    const QString folder = FFolderHistory[k];
+    const QString folder = FFolderHistory.Entries()[k];
     if (!QFileInfo(folder).isDir()) {
         FPrompter->Notice(this, QStringLiteral("文件夹不存在\r\n") + folder);
         return;
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     OpenFolder(folder);
 }
 
 void TFrmFolvane::AddFolderHistory(const QString& folder)
 {
-    AddFolderHistoryEntry(FFolderHistory, folder, FHisFolderCount);
+    FFolderHistory.Add(folder, FSettings->Values().HisFolderCount);
     RebuildFolderHistoryMenu(M_HisFolder);
 }

@@ -113,14 +113,16 @@ void TFrmFolvane::BtnFirstClick()
 
 void TFrmFolvane::BtnUpClick()
 {
-    if (FCurPage >= 2 && FCurPage - 2 < FPageListModel->rowCount())
-        SelectPageRow(FCurPage - 2);
+    const int current = FDocument->CurPage();
+    if (current >= 2 && current - 2 < FPageListModel->rowCount())
+        SelectPageRow(current - 2);
 }
 
 void TFrmFolvane::BtnDownClick()
 {
-    if (FCurPage >= 0 && FCurPage < FPageListModel->rowCount())
-        SelectPageRow(FCurPage);
+    const int current = FDocument->CurPage();
+    if (current >= 0 && current < FPageListModel->rowCount())
+        SelectPageRow(current);
 }
 
 void TFrmFolvane::RzToolButton3Click()
@@ -140,7 +142,7 @@ void TFrmFolvane::RzListViewPagesMouseDown(QMouseEvent* event)
 
 void TFrmFolvane::BtnAutoScrollClick()
 {
-    if (FPages.empty()) {
+    if (FDocument->PageCount() == 0) {
         BtnAutoScroll->setChecked(false);
     } else {
         if (TimerScroll->isActive())
@@ -160,11 +162,11 @@ void TFrmFolvane::TimerScrollTimer()
     ScrollBoxPages->SetVertPosition(old + LineStep());
     if (ScrollBoxPages->VertPosition() != old)
         return;
-    if (!FAutoOpenNext) {
+    if (!FSettings->Values().AutoOpenNext) {
         BtnAutoScrollClick();
         return;
     }
-    const QString open = RzStatusPane4->Caption();
+    const QString open = FDocument->Path();
     int next = -1;
     for (int row = 0; row < RzListViewFiles->topLevelItemCount(); ++row)
         if (RzListViewFiles->topLevelItem(row)->data(0, FullPathRole).toString() == open) {

@@ -3,31 +3,16 @@
 #include "app/ControlTag.h"
 #include "app/StatusPane.h"
 #include "app/UnitFolvane.h"
-#include "app/library/BookmarkStore.h"
 #include "app/library/FolderFiles.h"
-#include "app/model/Pagination.h"
 #include "app/model/TextReader.h"
 #include "app/view/PageListModel.h"
 #include "app/view/PagePublicMsg.h"
-#include "common/AppPaths.h"
-#include "common/FolvaneFun.h"
-#include "common/Gbk.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTreeView>
 #include <QTreeWidget>
-
-namespace {
-
-void ProcessPendingMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-} // namespace
 
 void TFrmFolvane::ShowEncoding(int encoding)
 {
@@ -36,44 +21,29 @@ void TFrmFolvane::ShowEncoding(int encoding)
 
 bool TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint)
 {
-    // One read gives both the key and the text. The pages are laid out while
-    // the digest is still being taken, into pages of their own, so the open
-    // book stays as it is until the key says this is another book.
-    TTextFile text = ReadTextFileDigestPending(fileName);
-    ProcessPendingMessages();
-    TPages pages;
-    int32_t totalChars = 0;
-    if (text.Encoding >= 0) {
-        try {
-            BuildPages(pages, text, FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing, totalChars);
-        } catch (const std::bad_alloc&) {
-            // A book too big to lay out is a book that cannot be opened.
-            pages = TPages();
-            text.Encoding = EncodingError;
-        }
-    }
-    const QString key = FinishDigest(text);
-    if (!key.isEmpty() && key == FFileKey)
+    // The new book is read, keyed and laid out completely before the open one
+    // is touched, and no event runs until it is in place: no handler can see
+    // a half-switched book.
+    TLoadedBook book = LoadBook(fileName, TPageLayout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing});
+    const bool goToReadingPoint = !ignoreReadingPoint && FSettings->Values().AutoLocation;
+    switch (FDocument->Adopt(std::move(book), goToReadingPoint)) {
+    case TBookDocument::TAdoptResult::AlreadyOpen:
         return true;
-    if (text.Encoding < 0) {
+    case TBookDocument::TAdoptResult::Failed:
         FPrompter->Error(this, QStringLiteral("无法打开文件\r\n") + fileName);
         return false;
+    case TBookDocument::TAdoptResult::Opened:
+        return true;
     }
-    if (!FPages.empty())
-        WriteBookmarks(FFileKey);
+    return false;
+}
 
-    ProcessPendingMessages();
-    // The list and the reading area read the pages: they let go before the pages change.
-    FPageListModel->Clear();
-    ScrollBoxPages->InvalidateAll();
-    FPages = std::move(pages);
-    FTotalChars = totalChars;
-    if (FPages.empty())
-        FCurPage = 0;
-    PagePublicMsg.FileName = QFileInfo(fileName).fileName();
-    ShowEncoding(text.Encoding);
-    ProcessPendingMessages();
-    text = TTextFile();
+void TFrmFolvane::ShowBook()
+{
+    const TBookDocument& doc = *FDocument;
+    const int startPage = doc.CurPage();
+    PagePublicMsg.FileName = QFileInfo(doc.Path()).fileName();
+    ShowEncoding(doc.Encoding());
 
     ScrollBoxPages->Tag = -1;
     ScrollBoxPages->DisableAutoRange();
@@ -81,48 +51,24 @@ bool TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint)
     ScrollBoxPages->SetVertPosition(0);
     ScrollBoxPages->SetHorzPosition(0);
     qint64 top = PageGap;
-    const int count = static_cast<int>(FPages.size());
+    const int count = doc.PageCount();
     for (int i = 0; i < count; ++i)
         top = CreatePageView(i, i < 10 || i == count - 1, top);
-    FPageListModel->Reset(&FPages);
+    FPageListModel->Reset(&doc.Pages());
 
-    RzStatusPane4->SetCaption(fileName);
-    FFileKey = key;
-    FMarkRecord = ReadBookmarks(FFileKey);
-
-    int startPage = 0;
-    QString marks = FMarkRecord;
-    const qsizetype caret = FMarkRecord.indexOf(u'^');
-    if (caret >= 0) {
-        marks = FMarkRecord.left(caret);
-        if (!ignoreReadingPoint && FAutoLocation)
-            startPage = FindPageOfPos(FPages, FMarkRecord.mid(caret + 1));
-    }
-
-    PopupMenuMark->clear();
-    while (!marks.isEmpty()) {
-        QString token;
-        NextMarkToken(marks, token);
-        const int index = FindPageOfPos(FPages, token);
-        if (index < 0 || index >= count)
-            continue;
-        FPages[index].Bookmarked = true;
-        AddMarkItem(index, nullptr);
-    }
-    if (PopupMenuMark->isEmpty())
-        AddMarkPlaceholder();
-    RebuildMarkMenu();
-    AddFileHistory(fileName);
+    RzStatusPane4->SetCaption(doc.Path());
+    RebuildMarkMenus(false);
+    AddFileHistory(doc.Path());
 
     ScrollBoxPages->EnableAutoRange();
-    SetTag(RzListViewPages, 0);
-    ScrollBoxPages->Tag = 0;
     ScrollBoxPages->viewport()->update();
+    ScrollBoxPages->Tag = 0;
+    // The start page is current already; the view goes there without asking the list.
+    if (startPage > 0)
+        GoToPage(startPage - 1);
     ScrollBoxPagesCanResize();
-
-    if (startPage >= 0 && startPage < FPageListModel->rowCount())
-        SelectPageRow(startPage);
-    return true;
+    SetTag(RzListViewPages, 0);
+    ShowCurPage();
 }
 
 void TFrmFolvane::ListFiles(const std::vector<TListedFile>& files)

@@ -8,7 +8,6 @@
 #include "app/view/PagePublicMsg.h"
 #include "app/view/PageRenderer.h"
 
-#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QTreeView>
@@ -32,40 +31,42 @@ int ClampToInt(qint64 value)
 
 int TFrmFolvane::PageViewCount() const
 {
-    return static_cast<int>(FPages.size());
+    return FDocument->PageCount();
 }
 
 const TPageBox* TFrmFolvane::PageViewBox(int index) const
 {
-    if (index < 0 || index >= PageViewCount() || !FPages[index].PageView)
+    if (index < 0 || index >= PageViewCount() || !FDocument->Pages()[index].PageView)
         return nullptr;
-    return &*FPages[index].PageView;
+    return &*FDocument->Pages()[index].PageView;
 }
 
 QImage TFrmFolvane::RenderPageView(int index)
 {
-    const TOnePage& page = FPages[index];
+    const TOnePage& page = FDocument->Pages()[index];
     QImage image(page.Width, page.Height, QImage::Format_RGB32);
     // The shadow strip blends over the reading area's own colour.
     image.fill(ScrollBoxPages->BackgroundColor());
-    DrawPage(image, page, index, FLineFonts, PagePublicMsg, true, true, FShowMarkInPage, FAAFont);
+    DrawPage(image, page, index, FLineFonts, PagePublicMsg, true, true, FSettings->Values().ShowMarkInPage,
+             FAAFont);
     return image;
 }
 
-void TFrmFolvane::PageViewPainted(int index, const QRect& boxInViewport)
+void TFrmFolvane::PageViewPainted(int, const QRect&)
 {
-    PageViewPaint(index, boxInViewport);
+    // The current page follows the scroll position, never a paint.
 }
 
 int TFrmFolvane::PageLeftEdge() const
 {
-    const int width = FPages.empty() ? 0 : FPages[0].Width;
+    const TPages& pages = FDocument->Pages();
+    const int width = pages.empty() ? 0 : pages[0].Width;
     return std::max(PageGap, (ScrollBoxPages->width() - PageGap - width) / 2);
 }
 
 int TFrmFolvane::CreatePageView(int pageIndex, bool create, qint64 top)
 {
-    TOnePage& page = FPages[pageIndex];
+    TOnePage& page = FDocument->PagesForLayout()[pageIndex];
     if (create && !page.PageView)
         page.PageView = TPageBox{PageLeftEdge(), top + ScrollBoxPages->VertPosition(), page.Width, page.Height};
     return ClampToInt(top + page.Height + PageGap);
@@ -73,17 +74,18 @@ int TFrmFolvane::CreatePageView(int pageIndex, bool create, qint64 top)
 
 void TFrmFolvane::EnsurePageViews(int pageIndex)
 {
-    if (FPages.empty() || !FPages[0].PageView)
+    TPages& pages = FDocument->PagesForLayout();
+    if (pages.empty() || !pages[0].PageView)
         return;
-    const TPageBox& first = *FPages[0].PageView;
+    const TPageBox& first = *pages[0].PageView;
     const int count = PageViewCount();
     bool created = false;
     for (int n : {pageIndex, pageIndex + 1, pageIndex - 1}) {
-        if (n < 0 || n >= count || FPages[n].PageView)
+        if (n < 0 || n >= count || pages[n].PageView)
             continue;
-        const TOnePage& page = FPages[n];
-        FPages[n].PageView = TPageBox{first.Left, first.Top + qint64(n) * (first.Height + PageGap), page.Width,
-                                      page.Height};
+        TOnePage& page = pages[n];
+        page.PageView = TPageBox{first.Left, first.Top + qint64(n) * (first.Height + PageGap), page.Width,
+                                 page.Height};
         created = true;
     }
     if (created)
@@ -92,20 +94,33 @@ void TFrmFolvane::EnsurePageViews(int pageIndex)
 
 void TFrmFolvane::ScrollBoxPagesCanResize()
 {
-    if (ScrollBoxPages->Tag < 0 || FPages.empty() || !FPages[0].PageView)
+    const TPages& pages = FDocument->Pages();
+    if (ScrollBoxPages->Tag < 0 || pages.empty() || !pages[0].PageView)
         return;
-    const qint64 slot = FPages[0].Height + PageGap;
+    const qint64 slot = pages[0].Height + PageGap;
     const qint64 v = ScrollBoxPages->VertPosition();
     EnsurePageViews(static_cast<int>(v / slot + 1));
     // A view taller than two pages would otherwise show empty slots below them.
     const int last = static_cast<int>((v + ScrollBoxPages->ClientHeight()) / slot);
     for (int n = static_cast<int>(v / slot + 3); n <= last + 1; n += 3)
         EnsurePageViews(n);
+    UpdateCurPage();
 }
 
 void TFrmFolvane::ScrollBoxPagesResize()
 {
     CenterPageViews();
+}
+
+void TFrmFolvane::UpdateCurPage()
+{
+    const TPages& pages = FDocument->Pages();
+    if (pages.empty() || !pages[0].PageView)
+        return;
+    const TPageBox& first = *pages[0].PageView;
+    const qint64 middle = qint64(ScrollBoxPages->VertPosition()) + ScrollBoxPages->ClientHeight() / 2;
+    FDocument->SetCurPage(CurrentPageAt(middle, first.Top, qint64(first.Height) + PageGap, first.Height,
+                                        FDocument->PageCount(), FDocument->CurPage()));
 }
 
 void TFrmFolvane::ScrollBoxPagesClick()
@@ -126,9 +141,10 @@ void TFrmFolvane::ScrollBoxPagesExit()
 void TFrmFolvane::CenterPageViews()
 {
     ScrollBoxPages->DisableAutoRange();
-    if (!FPages.empty() && FPages[0].PageView) {
+    TPages& pages = FDocument->PagesForLayout();
+    if (!pages.empty() && pages[0].PageView) {
         const int left = PageLeftEdge();
-        for (TOnePage& page : FPages)
+        for (TOnePage& page : pages)
             if (page.PageView)
                 page.PageView->Left = left;
     }
@@ -138,27 +154,23 @@ void TFrmFolvane::CenterPageViews()
 
 QString TFrmFolvane::StatusText() const
 {
-    const int rows = FPageListModel->rowCount();
-    const int percent = rows > 0 ? static_cast<int>(std::nearbyint(FCurPage * 100.0 / rows)) : 0;
-    return QString::number(FCurPage) + u'/' + QString::number(rows) + QStringLiteral("页 约")
-        + QLocale().toString(qlonglong(FTotalChars)) + QStringLiteral("字 已读") + QString::number(percent)
-        + QStringLiteral("% ");
+    const int rows = FDocument->PageCount();
+    const int current = FDocument->CurPage();
+    const int percent = rows > 0 ? static_cast<int>(std::nearbyint(current * 100.0 / rows)) : 0;
+    return QString::number(current) + u'/' + QString::number(rows) + QStringLiteral("页 约")
+        + QLocale().toString(qlonglong(FDocument->TotalChars())) + QStringLiteral("字 已读")
+        + QString::number(percent) + QStringLiteral("% ");
 }
 
-void TFrmFolvane::PageViewPaint(int pageIndex, const QRect& boxInViewport)
+void TFrmFolvane::ShowCurPage()
 {
-    const int middle = ScrollBoxPages->ClientHeight() / 2;
-    if (!(boxInViewport.top() < middle && middle < boxInViewport.top() + boxInViewport.height()))
-        return;
-    FCurPage = pageIndex + 1;
-    const QString status = StatusText();
-    if (RzStatusPane1->Caption() == status)
-        return;
-    RzStatusPane1->SetCaption(status);
-    if (pageIndex < FPageListModel->rowCount() && SelectedPageRow() != pageIndex) {
+    RzStatusPane1->SetCaption(StatusText());
+    const int pageIndex = FDocument->CurPage() - 1;
+    if (pageIndex >= 0 && pageIndex < FPageListModel->rowCount() && SelectedPageRow() != pageIndex) {
+        const int tag = Tag(RzListViewPages);
         SetTag(RzListViewPages, -1);
         SelectPageRow(pageIndex);
-        SetTag(RzListViewPages, 0);
+        SetTag(RzListViewPages, tag);
     }
 }
 
@@ -184,17 +196,20 @@ void TFrmFolvane::RzListViewPagesSelectItem(int row)
     int n = FPageListModel->Caption(row).toInt(&isNumber);
     if (!isNumber)
         n = 1;
-    if (n == FCurPage)
+    if (n == FDocument->CurPage())
         return;
-    // The list shows its new selection before the pages move.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     GoToPage(n - 1);
 }
 
 void TFrmFolvane::GoToPage(int pageIndex)
 {
+    if (pageIndex < 0 || pageIndex >= FDocument->PageCount())
+        return;
     EnsurePageViews(pageIndex);
     ScrollPageIntoView(pageIndex, PageGap, PageGap);
+    // The page asked for is the one being read, also where it is shorter
+    // than half the view and the middle line already lies below it.
+    FDocument->SetCurPage(pageIndex + 1);
 }
 
 void TFrmFolvane::ScrollPageIntoView(int pageIndex, int dx, int dy)
@@ -232,34 +247,37 @@ void TFrmFolvane::RelayoutPages()
     ++FRelayoutCount;
     PreparePaper(false);
     ScrollBoxPages->InvalidateAll();
-    if (FPages.empty())
+    TPages& pages = FDocument->PagesForLayout();
+    if (pages.empty())
         return;
 
-    int current = FCurPage - 1;
-    const qint64 oldSlot = FPages[0].Height + PageGap;
-    if (current < 0 || current >= PageViewCount() || !FPages[current].PageView) {
+    int current = FDocument->CurPage() - 1;
+    const qint64 oldSlot = pages[0].Height + PageGap;
+    if (current < 0 || current >= PageViewCount() || !pages[current].PageView) {
         // No page has been current yet: keep the page at the top of the view in place.
         current = std::clamp<int>(static_cast<int>(ScrollBoxPages->VertPosition() / oldSlot), 0, PageViewCount() - 1);
         EnsurePageViews(current);
     }
-    const qint64 oldLeft = FPages[current].PageView ? FPages[current].PageView->Left - ScrollBoxPages->HorzPosition() : 0;
-    const qint64 oldTop = FPages[current].PageView ? FPages[current].PageView->Top - ScrollBoxPages->VertPosition() : 0;
-    const qint64 oldHeight = FPages[0].Height;
-    const qint64 oldWidth = FPages[0].Width;
+    const qint64 oldLeft = pages[current].PageView ? pages[current].PageView->Left - ScrollBoxPages->HorzPosition() : 0;
+    const qint64 oldTop = pages[current].PageView ? pages[current].PageView->Top - ScrollBoxPages->VertPosition() : 0;
+    const qint64 oldHeight = pages[0].Height;
+    const qint64 oldWidth = pages[0].Width;
 
+    // The boxes move under the view: the current page waits until they are in place.
+    ScrollBoxPages->Tag = -1;
     ScrollBoxPages->DisableAutoRange();
     ScrollBoxPages->SetVertPosition(0);
     ScrollBoxPages->SetHorzPosition(0);
 
-    TOnePage& first = FPages[0];
+    TOnePage& first = pages[0];
     first.Width = PageWidthFor(FLineFonts[1]);
     first.Height = PageHeightFor(FLineFonts[1], FLineFonts[2], first.SecondFontLines, PagePublicMsg.LineSpacing);
     const int left = PageLeftEdge();
     if (first.PageView)
         *first.PageView = TPageBox{left, PageGap, first.Width, first.Height};
     qint64 top = first.Height + 2 * PageGap;
-    for (size_t i = 1; i < FPages.size(); ++i) {
-        TOnePage& page = FPages[i];
+    for (size_t i = 1; i < pages.size(); ++i) {
+        TOnePage& page = pages[i];
         page.Width = first.Width;
         page.Height = first.Height;
         if (page.PageView)
@@ -271,5 +289,7 @@ void TFrmFolvane::RelayoutPages()
     const qint64 dx = RoundDiv(oldLeft * first.Width, oldWidth);
     const qint64 dy = RoundDiv(oldTop * first.Height, oldHeight);
     ScrollPageIntoView(current, ClampToInt(dx), ClampToInt(dy));
+    ScrollBoxPages->Tag = 0;
+    ScrollBoxPagesCanResize();
     ScrollBoxPages->viewport()->update();
 }

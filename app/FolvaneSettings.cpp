@@ -1,9 +1,10 @@
-// The main window's settings: loading them into the window, measuring the
-// body font, preparing the paper, and writing them back.
+// The window's side of the settings: showing them in the controls and the
+// pages, measuring the body font, preparing the paper, and writing them back.
+// The values themselves live in the settings object; every change goes
+// through it and comes back here as SettingsChanged.
 
 #include "app/ControlTag.h"
 #include "app/UnitFolvane.h"
-#include "app/model/SettingsStore.h"
 #include "app/view/PagePublicMsg.h"
 #include "app/view/PageRenderer.h"
 #include "app/view/Paper.h"
@@ -11,6 +12,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
@@ -20,71 +22,93 @@ namespace {
 
 const QString FooterAddress = QStringLiteral("http://www.quillmere.com");
 
+bool SameTypography(const TSettings& a, const TSettings& b)
+{
+    return a.TextFont == b.TextFont && a.LineSpacing == b.LineSpacing;
+}
+
+bool SamePaper(const TSettings& a, const TSettings& b)
+{
+    return a.PageColor == b.PageColor && a.UseBg == b.UseBg && a.BgFile == b.BgFile;
+}
+
 } // namespace
 
 void TFrmFolvane::LoadSettings()
 {
-    const TSettings settings = LoadSettingsFile(StateDir() + QLatin1String(SettingsFileName)).Settings;
-
-    FHisFileCount = settings.HisFileCount;
-    FHisFolderCount = settings.HisFolderCount;
-    FClearFileHis = settings.ClearFileHis;
-    FClearFolderHis = settings.ClearFolderHis;
-    FAutoLocation = settings.AutoLocation;
-    FAutoOpenNext = settings.AutoOpenNext;
-    FSmoothFont = settings.SmoothFont;
-    FShowMarkInPage = settings.ShowMarkInPage;
-    FAAFont.SetQuality(FSmoothFont ? TAAFont::QualitySmooth : TAAFont::QualityNone);
-    ScrollBoxPages->SetBackgroundColor(QColor(RgbFromColorRef(settings.ViewerColor)));
+    FSettings->Load();
+    TSettings values = FSettings->Values();
+    if (!FontInstalled(values.TextFont.Name))
+        values.TextFont.Name = QString::fromUtf16(DefaultFontName);
+    values.TextFont.MaxBytes = MaxLineBytes;
+    {
+        // Nothing is shown yet: the window takes the values below in one go.
+        const QSignalBlocker quiet(FSettings);
+        FSettings->Apply(values);
+    }
 
     PagePublicMsg.FileName.clear();
     PagePublicMsg.FooterText = FooterAddress;
-    PagePublicMsg.PageColor = settings.PageColor;
-    PagePublicMsg.UseBg = settings.UseBg;
-    PagePublicMsg.BgFile = settings.BgFile;
-    PagePublicMsg.LineSpacing = settings.LineSpacing;
-    TimerScroll->setInterval(settings.ScrollSpeed);
-
     TLineFont& body = FLineFonts[1];
-    body = settings.TextFont;
-    if (!FontInstalled(body.Name))
-        body.Name = QString::fromUtf16(DefaultFontName);
-    body.MaxBytes = MaxLineBytes;
+    body = values.TextFont;
     MeasureBodyFont();
     FLineFonts[2] = body;
-
     MeasurePageFurniture(PagePublicMsg, FAAFont);
 
     PagePublicMsg.PaperBitmap = QImage();
     PagePublicMsg.BgBitmap = QImage();
-    PreparePaper(true);
     PagePublicMsg.MarkBitmap = LoadMarkBitmap(ProgramDir());
+    ShowSettings(FSettings->Values(), true);
+}
 
-    SetTrackBarQuietly(TrackBarFontSize, body.Size);
-    SetTrackBarQuietly(TrackBarHJJ, PagePublicMsg.LineSpacing);
-    SetTrackBarQuietly(TrackBarSpeed, TimerScroll->interval());
+void TFrmFolvane::ShowSettings(const TSettings& now, bool reloadPaper)
+{
+    FAAFont.SetQuality(now.SmoothFont ? TAAFont::QualitySmooth : TAAFont::QualityNone);
+    ScrollBoxPages->SetBackgroundColor(QColor(RgbFromColorRef(now.ViewerColor)));
+    TimerScroll->setInterval(now.ScrollSpeed);
+    PagePublicMsg.LineSpacing = now.LineSpacing;
+    PagePublicMsg.PageColor = now.PageColor;
+    PagePublicMsg.UseBg = now.UseBg;
+    PagePublicMsg.BgFile = now.BgFile;
+    if (reloadPaper)
+        PreparePaper(true);
+    SetTrackBarQuietly(TrackBarFontSize, now.TextFont.Size);
+    SetTrackBarQuietly(TrackBarHJJ, now.LineSpacing);
+    SetTrackBarQuietly(TrackBarSpeed, now.ScrollSpeed);
+    // A picture that cannot be loaded leaves plain paper, and the setting says so.
+    if (now.UseBg && !PagePublicMsg.UseBg)
+        ApplySetting([](TSettings& s) { s.UseBg = false; });
+}
+
+void TFrmFolvane::SettingsChanged(const TSettings& before, const TSettings& now)
+{
+    if (now.HisFileCount < before.HisFileCount)
+        TrimFileHistory(now.HisFileCount);
+    if (now.HisFolderCount < before.HisFolderCount)
+        TrimFolderHistory(now.HisFolderCount);
+    ShowSettings(now, !SamePaper(before, now));
+    if (!SameTypography(before, now)) {
+        FLineFonts[1] = now.TextFont;
+        MeasureBodyFont();
+        FLineFonts[2] = FLineFonts[1];
+        RelayoutPages();
+    }
+    // Paper, colours, smoothing and the mark symbol need new pictures of the visible pages.
+    ScrollBoxPages->InvalidateAll();
+}
+
+void TFrmFolvane::ApplySetting(const std::function<void(TSettings&)>& change)
+{
+    TSettings values = FSettings->Values();
+    change(values);
+    FSettings->Apply(values);
 }
 
 void TFrmFolvane::SaveSettings()
 {
-    TSettings settings;
-    settings.HisFileCount = FHisFileCount;
-    settings.HisFolderCount = FHisFolderCount;
-    settings.ClearFileHis = FClearFileHis;
-    settings.ClearFolderHis = FClearFolderHis;
-    settings.AutoLocation = FAutoLocation;
-    settings.AutoOpenNext = FAutoOpenNext;
-    settings.SmoothFont = FSmoothFont;
-    settings.ShowMarkInPage = FShowMarkInPage;
-    settings.ViewerColor = ColorRefFromRgb(ScrollBoxPages->BackgroundColor().rgb());
-    settings.PageColor = PagePublicMsg.PageColor;
-    settings.UseBg = PagePublicMsg.UseBg;
-    settings.BgFile = PagePublicMsg.BgFile;
-    settings.LineSpacing = PagePublicMsg.LineSpacing;
-    settings.ScrollSpeed = TrackBarSpeed->value();
-    settings.TextFont = FLineFonts[1];
-    // A settings folder that cannot be written must not keep the reader from closing.
-    SaveSettingsFile(StateDir() + QLatin1String(SettingsFileName), settings);
+    const TSaveResult saved = FSettings->Save();
+    if (!saved)
+        ReportWriteFailure(FSettings->Path(), saved.Error);
 }
 
 void TFrmFolvane::PreparePaper(bool reload)
@@ -112,27 +136,22 @@ void TFrmFolvane::SetTrackBarQuietly(QSlider* trackBar, int position)
 
 void TFrmFolvane::TrackBarFontSizeChange()
 {
-    if (Tag(TrackBarFontSize) >= 0) {
-        FLineFonts[1].Size = TrackBarFontSize->value();
-        MeasureBodyFont();
-        RelayoutPages();
-    }
+    if (Tag(TrackBarFontSize) >= 0)
+        ApplySetting([size = TrackBarFontSize->value()](TSettings& s) { s.TextFont.Size = size; });
     Label1->setText(QString::number(TrackBarFontSize->value()));
 }
 
 void TFrmFolvane::TrackBarHJJChange()
 {
-    if (Tag(TrackBarHJJ) >= 0) {
-        PagePublicMsg.LineSpacing = TrackBarHJJ->value();
-        RelayoutPages();
-    }
+    if (Tag(TrackBarHJJ) >= 0)
+        ApplySetting([spacing = TrackBarHJJ->value()](TSettings& s) { s.LineSpacing = spacing; });
     Label2->setText(QString::number(TrackBarHJJ->value()));
 }
 
 void TFrmFolvane::TrackBarSpeedChange()
 {
     if (Tag(TrackBarSpeed) >= 0)
-        TimerScroll->setInterval(TrackBarSpeed->value());
+        ApplySetting([speed = TrackBarSpeed->value()](TSettings& s) { s.ScrollSpeed = speed; });
     // Tenths of a second, ties to even, in the shortest form: 500 is "0.5", 1000 is "1".
     const double seconds = std::nearbyint(TrackBarSpeed->value() / 100.0) / 10.0;
     Label3->setText(QLocale().toString(seconds, 'g', QLocale::FloatingPointShortest) + QStringLiteral("Sec."));

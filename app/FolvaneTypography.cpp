@@ -3,9 +3,6 @@
 #include "app/UnitFolvane.h"
 #include "app/view/PagePublicMsg.h"
 
-#include <QLabel>
-#include <QSlider>
-
 void TFrmFolvane::BtnFontClick()
 {
     const TLineFont& body = FLineFonts[1];
@@ -19,21 +16,17 @@ void TFrmFolvane::BtnFontClick()
     if (!choice)
         return;
 
-    TLineFont& font = FLineFonts[1];
-    font.Name = choice->Font.family();
-    font.Size = std::clamp(choice->Font.pointSize(), 8, 24);
-    font.Color = ColorRefFromRgb(choice->Color.rgb());
-    font.Bold = choice->Font.bold();
-    font.Italic = choice->Font.italic();
-    font.Underline = choice->Font.underline();
-    font.StrikeOut = choice->Font.strikeOut();
-    font.MaxBytes = MaxLineBytes;
-    MeasureBodyFont();
-    SetTrackBarQuietly(TrackBarFontSize, font.Size);
-    Label1->setText(QString::number(TrackBarFontSize->value()));
-    RelayoutPages();
-    // Colour and style need a new picture of every page even when the size stayed.
-    ScrollBoxPages->InvalidateAll();
+    ApplySetting([&choice](TSettings& s) {
+        TLineFont& font = s.TextFont;
+        font.Name = choice->Font.family();
+        font.Size = choice->Font.pointSize();
+        font.Color = ColorRefFromRgb(choice->Color.rgb());
+        font.Bold = choice->Font.bold();
+        font.Italic = choice->Font.italic();
+        font.Underline = choice->Font.underline();
+        font.StrikeOut = choice->Font.strikeOut();
+        font.MaxBytes = MaxLineBytes;
+    });
 }
 
 void TFrmFolvane::BtnLineSpaceClick()
@@ -46,7 +39,8 @@ void TFrmFolvane::ShowLineSpaceDialog()
     const std::optional<int> spacing = FPrompter->PickLineSpacing(this, PagePublicMsg.LineSpacing);
     if (!spacing)
         return;
-    TrackBarHJJ->setValue(*spacing);
-    // Applied once more on purpose, so an unchanged value still re-lays out.
-    TrackBarHJJChange();
+    // An unchanged spacing still lays the pages out again, as the dialog promises.
+    if (*spacing == FSettings->Values().LineSpacing)
+        RelayoutPages();
+    ApplySetting([&spacing](TSettings& s) { s.LineSpacing = *spacing; });
 }

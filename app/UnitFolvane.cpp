@@ -6,11 +6,15 @@
 #include "app/TopPanel.h"
 #include "app/view/AniCursor.h"
 #include "app/view/PageListModel.h"
+#include "app/library/BookmarkStore.h"
+#include "app/library/HistoryStore.h"
+#include "app/model/SettingsStore.h"
 #include "app/view/PagePublicMsg.h"
 #include "common/AppPaths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,8 +81,13 @@ TFrmFolvane::TFrmFolvane(std::unique_ptr<TPrompter> prompter, std::unique_ptr<TS
     : QMainWindow(parent)
     , FShell(shell ? std::move(shell) : std::make_unique<TPlatformShell>())
     , FPrompter(std::move(prompter))
+    , FFileHistory(StateDir() + QLatin1String(FileHistoryFileName), TRecentList::TKind::Files)
+    , FFolderHistory(StateDir() + QLatin1String(FolderHistoryFileName), TRecentList::TKind::Folders)
 {
     InitResources();
+    FDocument = new TBookDocument(
+        StateDir() + QLatin1String(MarkFolderName) + QDir::separator() + QLatin1String(MarkFileName), this);
+    FSettings = new TReaderSettings(StateDir() + QLatin1String(SettingsFileName), this);
     setObjectName(QStringLiteral("FrmFolvane"));
     setGeometry(167, 142, 720, 520);
     QPalette pal = palette();
@@ -157,6 +166,12 @@ void TFrmFolvane::ConnectHandlers()
     bind("M_DelAllMark", &TFrmFolvane::M_DelAllMarkClick);
     connect(BtnMark, &QToolButton::clicked, this, &TFrmFolvane::M_SetMarkClick);
     ConnectFileHandlers();
+
+    connect(FDocument, &TBookDocument::BookChanged, this, &TFrmFolvane::ShowBook);
+    connect(FDocument, &TBookDocument::CurPageChanged, this, &TFrmFolvane::ShowCurPage);
+    connect(FDocument, &TBookDocument::MarkChanged, this, &TFrmFolvane::ShowMark);
+    connect(FDocument, &TBookDocument::RecordWriteFailed, this, &TFrmFolvane::ReportWriteFailure);
+    connect(FSettings, &TReaderSettings::Changed, this, &TFrmFolvane::SettingsChanged);
 }
 
 void TFrmFolvane::FormCreate()
@@ -165,8 +180,6 @@ void TFrmFolvane::FormCreate()
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     setWindowTitle(AppTitle);
     setFont(QFont(QStringLiteral("宋体"), 9));
-    FCurPage = 0;
-    FTotalChars = 0;
 
     // A missing or damaged file leaves the default cursor over the pages.
     FHandCursor = new TAnimatedCursor(this);
@@ -207,10 +220,33 @@ void TFrmFolvane::closeEvent(QCloseEvent* event)
 
 void TFrmFolvane::FormClose()
 {
-    WriteBookmarks(FFileKey);
+    WriteBookmarks();
     SaveSettings();
     SaveFileHistory();
     SaveFolderHistory();
+}
+
+void TFrmFolvane::SaveSessionQuietly()
+{
+    FQuietClose = true;
+    if (FClosed)
+        return;
+    FClosed = true;
+    FormClose();
+}
+
+void TFrmFolvane::ReportWriteFailure(const QString& path, const QString& error)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    if (FReportedWrites.contains(file))
+        return;
+    FReportedWrites.insert(file);
+    // Nobody can answer a message box while the session ends.
+    if (FQuietClose) {
+        qWarning("%s", qPrintable(QStringLiteral("cannot write %1: %2").arg(file, error)));
+        return;
+    }
+    FPrompter->Notice(this, QStringLiteral("无法保存文件\r\n") + file + QStringLiteral("\r\n") + error);
 }
 
 void TFrmFolvane::FormDestroy()
@@ -228,12 +264,13 @@ void TFrmFolvane::M_CloseClick()
 
 void TFrmFolvane::FreePages()
 {
-    FPages.clear();
-    FPages.shrink_to_fit();
+    // The views let go of the pages before the document goes with the window.
     if (FPageListModel)
         FPageListModel->Clear();
-    if (ScrollBoxPages)
+    if (ScrollBoxPages) {
+        ScrollBoxPages->SetClient(nullptr);
         ScrollBoxPages->InvalidateAll();
+    }
 }
 
 QToolButton* TFrmFolvane::CreateBarButton(const char* name, int image, const QRect& geometry, const QString& text,
@@ -255,13 +292,13 @@ QToolButton* TFrmFolvane::CreateBarButton(const char* name, int image, const QRe
     return button;
 }
 
-QSlider* TFrmFolvane::CreateTrackBar(const char* name, int minimum, int maximum, const QRect& geometry,
+QSlider* TFrmFolvane::CreateTrackBar(const char* name, TSettingRange range, const QRect& geometry,
                                      const QString& hint)
 {
     auto* trackBar = new QSlider(Qt::Horizontal, RzPanelTop);
     trackBar->setObjectName(QString::fromLatin1(name));
-    trackBar->setRange(minimum, maximum);
-    trackBar->setValue(minimum);
+    trackBar->setRange(range.Min, range.Max);
+    trackBar->setValue(range.Min);
     trackBar->setGeometry(geometry);
     trackBar->setToolTip(hint);
     trackBar->setTickPosition(QSlider::NoTicks);
@@ -293,14 +330,14 @@ void TFrmFolvane::CreateTopPanel()
     BtnOpenFolder = CreateBarButton("BtnOpenFolder", 0, {80, 10, 74, 54}, QStringLiteral("打开文件夹"), true);
     BtnSaveAs = CreateBarButton("BtnSaveAs", 1, {156, 10, 74, 54}, QStringLiteral("另存为图片"), true);
     BtnFont = CreateBarButton("BtnFont", 5, {270, 10, 28, 28}, QStringLiteral("字体"), false);
-    TrackBarFontSize = CreateTrackBar("TrackBarFontSize", 8, 24, {242, 41, 85, 23}, QStringLiteral("字体大小"));
+    TrackBarFontSize = CreateTrackBar("TrackBarFontSize", FontSizeRange, {242, 41, 85, 23}, QStringLiteral("字体大小"));
     Label1 = CreateValueLabel("Label1", QStringLiteral("8"), {303, 22});
     BtnLineSpace = CreateBarButton("BtnLineSpace", 6, {366, 10, 28, 28}, QStringLiteral("行间距"), false);
-    TrackBarHJJ = CreateTrackBar("TrackBarHJJ", 0, 20, {338, 41, 85, 23}, QStringLiteral("行间距"));
+    TrackBarHJJ = CreateTrackBar("TrackBarHJJ", LineSpacingRange, {338, 41, 85, 23}, QStringLiteral("行间距"));
     Label2 = CreateValueLabel("Label2", QStringLiteral("0"), {398, 22});
     BtnAutoScroll = CreateBarButton("BtnAutoScroll", 3, {460, 10, 28, 28}, QStringLiteral("自动滚屏"), false);
     BtnAutoScroll->setCheckable(true);
-    TrackBarSpeed = CreateTrackBar("TrackBarSpeed", 500, 5000, {432, 41, 85, 23}, QStringLiteral("滚屏速度"));
+    TrackBarSpeed = CreateTrackBar("TrackBarSpeed", ScrollSpeedRange, {432, 41, 85, 23}, QStringLiteral("滚屏速度"));
     Label3 = CreateValueLabel("Label3", QStringLiteral("0.5Sec."), {493, 22});
 
     PanelAD = new QWidget(RzPanelTop);

@@ -1,19 +1,25 @@
 #pragma once
-// The main window: every control of the reader and the whole document state.
+// The main window: every control of the reader, a view and controller of the
+// open book (TBookDocument) and of the settings (TReaderSettings).
 
 #include "app/PlatformShell.h"
 #include "app/Prompter.h"
+#include "app/library/BookDocument.h"
 #include "app/library/FolderFiles.h"
+#include "app/library/RecentList.h"
 #include "app/model/PageModel.h"
+#include "app/model/ReaderSettings.h"
 #include "app/view/PageView.h"
 #include "app/view/TextDrawer.h"
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -50,14 +56,20 @@ public:
     // Paths given on the command line, treated as a drop on the window.
     void OpenCommandLine(const QStringList& paths);
 
+    // Saves everything the close box saves, once; for the end of the
+    // desktop session and termination signals, which allow no questions.
+    void SaveSessionQuietly();
+
+    const TBookDocument& Document() const { return *FDocument; }
+    const TReaderSettings& Settings() const { return *FSettings; }
     // Read-only views for tests and the benchmark.
-    const TPages& Pages() const { return FPages; }
-    int CurPage() const { return FCurPage; }
+    const TPages& Pages() const { return FDocument->Pages(); }
+    int CurPage() const { return FDocument->CurPage(); }
     const TLineFont& LineFont(int kind) const { return FLineFonts[kind]; }
-    int32_t TotalChars() const { return FTotalChars; }
-    const QString& FileKey() const { return FFileKey; }
-    const QStringList& FileHistory() const { return FFileHistory; }
-    const QStringList& FolderHistory() const { return FFolderHistory; }
+    int32_t TotalChars() const { return FDocument->TotalChars(); }
+    const QString& FileKey() const { return FDocument->FileKey(); }
+    const QStringList& FileHistory() const { return FFileHistory.Entries(); }
+    const QStringList& FolderHistory() const { return FFolderHistory.Entries(); }
 
     int RelayoutCount() const { return FRelayoutCount; }
 
@@ -78,6 +90,8 @@ private:
     void FormDestroy();
     void M_CloseClick();
     void FreePages();
+    // One notice per file and run: a failing disk must not nag at every page turn.
+    void ReportWriteFailure(const QString& path, const QString& error);
 
     // Building the window
     void CreateTopPanel();
@@ -87,7 +101,7 @@ private:
     void CreatePopupMenus();
     QToolButton* CreateBarButton(const char* name, int image, const QRect& geometry, const QString& text,
                                  bool showCaption);
-    QSlider* CreateTrackBar(const char* name, int minimum, int maximum, const QRect& geometry, const QString& hint);
+    QSlider* CreateTrackBar(const char* name, TSettingRange range, const QRect& geometry, const QString& hint);
     QLabel* CreateValueLabel(const char* name, const QString& text, const QPoint& pos);
     QAction* CreateMenuItem(QMenu* menu, const char* name, const QString& caption, int icon = -1);
     void TakeScreenshotWhenAsked();
@@ -95,6 +109,10 @@ private:
     // Settings
     void LoadSettings();
     void SaveSettings();
+    void SettingsChanged(const TSettings& before, const TSettings& now);
+    // Applies the settings that need no re-layout: history sizes, text quality, colours, paper.
+    void ShowSettings(const TSettings& now, bool reloadPaper);
+    void ApplySetting(const std::function<void(TSettings&)>& change);
     void PreparePaper(bool reload);
     void MeasureBodyFont();
     void SetTrackBarQuietly(QSlider* trackBar, int position);
@@ -108,6 +126,8 @@ private:
     void SaveFileHistory();
     void SaveFolderHistory();
     void AddFileHistory(const QString& path);
+    void TrimFileHistory(int maxCount);
+    void TrimFolderHistory(int maxCount);
     void RebuildFileHistoryMenu(QMenu* menu);
     void RebuildFolderHistoryMenu(QMenu* menu);
     void RebuildHistoryMenu(QMenu* menu, const QStringList& list, void (TFrmFolvane::*click)(QAction*));
@@ -115,18 +135,17 @@ private:
     void FolderHistoryItemClick(QAction* item);
 
     // Opening
+    void ShowBook();
     void ShowEncoding(int encoding);
     void ListFiles(const std::vector<TListedFile>& files);
     void OpenDroppedFiles(const QStringList& paths);
     void AddFolderHistory(const QString& folder);
 
     // Bookmarks
-    QString ReadBookmarks(const QString& key) const;
-    void WriteBookmarks(const QString& key);
+    void WriteBookmarks();
     QString MarkCaption(int pageIndex) const;
-    QAction* AddMarkItem(int pageIndex, QAction* before);
-    void AddMarkPlaceholder();
-    void RebuildMarkMenu();
+    void RebuildMarkMenus(bool keepCaptions);
+    void ShowMark(int pageIndex);
     void MarkItemClick(QAction* item);
     void M_SetMarkClick();
     void M_DelAllMarkClick();
@@ -137,7 +156,8 @@ private:
     void ScrollPageIntoView(int pageIndex, int dx, int dy);
     void CenterPageViews();
     int PageLeftEdge() const;
-    void PageViewPaint(int pageIndex, const QRect& boxInViewport);
+    void UpdateCurPage();
+    void ShowCurPage();
     void ScrollBoxPagesCanResize();
     void ScrollBoxPagesResize();
     void ScrollBoxPagesClick();
@@ -197,29 +217,22 @@ private:
 
     std::unique_ptr<TPrompter> FPrompter;
 
-    // Document state
-    std::array<TLineFont, 3> FLineFonts; // indexed by line kind 1 and 2
+    TBookDocument* FDocument = nullptr;
+    TReaderSettings* FSettings = nullptr;
+    TRecentList FFileHistory;
+    TRecentList FFolderHistory;
+
+    // Typography measured from the settings; index 1 body text, 2 the second line kind.
+    std::array<TLineFont, 3> FLineFonts;
     QFont FMeasureCanvas;
-    int FCurPage = 0;
-    QString FFileKey;
-    QString FMarkRecord;
-    int32_t FTotalChars = 0;
+    TAAFont FAAFont;
+
     int FDragX = 0;
     int FDragY = 0;
     bool FDragging = false;
-    QStringList FFileHistory;
-    QStringList FFolderHistory;
-    TPages FPages;
-    bool FAutoLocation = true;
-    bool FAutoOpenNext = true;
-    bool FSmoothFont = true;
-    bool FShowMarkInPage = true;
-    TAAFont FAAFont;
-    int FHisFileCount = 10;
-    int FHisFolderCount = 10;
-    bool FClearFileHis = false;
-    bool FClearFolderHis = false;
     int FWheelDelta = 0;
+    QSet<QString> FReportedWrites;
+    bool FQuietClose = false;
     const QKeyEvent* FPreviewedKey = nullptr;
     quint64 FPreviewedTime = 0;
     QPointer<QWidget> FPreviewedWidget;

@@ -1,9 +1,11 @@
 #include "app/UnitFolvane.h"
 #include "app/view/TextDrawer.h"
+#include "common/TerminationSignals.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTranslator>
 
 int main(int argc, char* argv[])
@@ -22,6 +24,15 @@ int main(int argc, char* argv[])
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
+    // A logout, a shutdown or a kill saves what the close box saves.
+    TTerminationSignals termination;
+    QObject::connect(&termination, &TTerminationSignals::Requested, &window, [&window] {
+        window.SaveSessionQuietly();
+        QApplication::quit();
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.SaveSessionQuietly(); });
+
     window.OpenCommandLine(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

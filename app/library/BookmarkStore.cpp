@@ -67,17 +67,24 @@ QByteArray JoinLines(const std::vector<QByteArray>& lines)
 
 QString ReadBookmarks(const QString& markFile, const QString& key)
 {
+    return ReadBookmarkRecord(markFile, key).Value;
+}
+
+TMarkRead ReadBookmarkRecord(const QString& markFile, const QString& key)
+{
     if (key.isEmpty())
         return {};
     std::optional<QString> found;
-    ForEachFileLine(markFile, [&](QByteArrayView line) {
+    const TReadResult status = ForEachFileLine(markFile, [&](QByteArrayView line) {
         if (found)
             return;
         if (const auto value = ValueForKey(line, key))
             found = NarrowToString(*value);
     });
     // Lines before a read error are whole, so a value found there is sound.
-    return found.value_or(QString());
+    if (found)
+        return {*found, true, {}};
+    return {QString(), status.Ok, status.Error};
 }
 
 QString BuildMarkValue(const TPages& pages, int curPage)

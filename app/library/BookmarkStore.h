@@ -25,6 +25,16 @@ constexpr std::chrono::milliseconds MarkLockWait{5000};
 // the file cannot be read. Names are compared without regard to letter case.
 QString ReadBookmarks(const QString& markFile, const QString& key);
 
+// The same lookup, telling a book without a line (Ok, empty Value) from a
+// file that could not be read (not Ok): a record never read must never be
+// overwritten.
+struct TMarkRead {
+    QString Value;
+    bool Ok = true;
+    QString Error;
+};
+TMarkRead ReadBookmarkRecord(const QString& markFile, const QString& key);
+
 // The value of the open book: its marked pages, then "^" and the first
 // position of the current page when that is page 2 or later and exists.
 QString BuildMarkValue(const TPages& pages, int curPage);

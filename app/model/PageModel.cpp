@@ -46,3 +46,16 @@ int32_t PageHeightFor(const TLineFont& body, const TLineFont& second, int second
     return body.Height * (LinesPerPage - secondFontLines) + second.Height * secondFontLines
         + lineSpacing * (LinesPerPage - 1) + PageTopMargin + PageBottomMargin + ShadowSize;
 }
+
+int CurrentPageAt(qint64 middle, qint64 firstTop, qint64 slot, int pageHeight, int pageCount, int previous)
+{
+    if (pageCount <= 0 || slot <= 0 || middle <= firstTop)
+        return previous;
+    const qint64 index = (middle - firstTop) / slot;
+    if (index >= pageCount)
+        return previous;
+    const qint64 top = firstTop + index * slot;
+    if (!(top < middle && middle < top + pageHeight))
+        return previous;
+    return static_cast<int>(index) + 1;
+}

@@ -49,6 +49,8 @@ struct TLineFont {
     int32_t MaxBytes = MaxLineBytes;
     int32_t Width = 0;  // pixel width of the 40-character sample
     int32_t Height = 0; // pixel height of one text line
+
+    friend bool operator==(const TLineFont&, const TLineFont&) = default;
 };
 
 // Where a page sits in the reading area, once it has a slot there: unscrolled
@@ -112,3 +114,10 @@ using TPages = std::vector<TOnePage>;
 // Page width and height, shadow included, for the given line metrics.
 int32_t PageWidthFor(const TLineFont& body);
 int32_t PageHeightFor(const TLineFont& body, const TLineFont& second, int secondFontLines, int lineSpacing);
+
+// The current page by the rule of the reading area: the page whose box
+// strictly contains the view's middle line (content coordinates). Every box
+// has pageHeight and the boxes follow each other from firstTop at slot
+// intervals. 1-based; previous when the middle line falls in a gap, above
+// the first page or below the last.
+int CurrentPageAt(qint64 middle, qint64 firstTop, qint64 slot, int pageHeight, int pageCount, int previous);

@@ -53,12 +53,27 @@ TSettingsLoad LoadSettingsFile(const QString& path)
     f.Italic = ini.readBool(TextFont, QStringLiteral("Italic"), d.TextFont.Italic);
     f.Underline = ini.readBool(TextFont, QStringLiteral("Underline"), d.TextFont.Underline);
     f.StrikeOut = ini.readBool(TextFont, QStringLiteral("StrikeOut"), d.TextFont.StrikeOut);
+    s = ClampSettings(s);
     return result;
+}
+
+TSettings ClampSettings(TSettings s)
+{
+    s.HisFileCount = HistoryCountRange.clamp(s.HisFileCount);
+    s.HisFolderCount = HistoryCountRange.clamp(s.HisFolderCount);
+    s.LineSpacing = LineSpacingRange.clamp(s.LineSpacing);
+    s.ScrollSpeed = ScrollSpeedRange.clamp(s.ScrollSpeed);
+    s.TextFont.Size = FontSizeRange.clamp(s.TextFont.Size);
+    return s;
 }
 
 TSaveResult SaveSettingsFile(const QString& path, const TSettings& s)
 {
+    // What the file held is the base, so keys of others survive; a file that
+    // cannot be read is replaced by ours alone.
     TIniFile ini;
+    if (!ini.load(path).Ok)
+        ini = TIniFile();
     ini.writeInteger(Viewer, QStringLiteral("HisFileCount"), s.HisFileCount);
     ini.writeInteger(Viewer, QStringLiteral("HisFolderCount"), s.HisFolderCount);
     ini.writeBool(Viewer, QStringLiteral("ClearFileHis"), s.ClearFileHis);

@@ -1,10 +1,12 @@
 #pragma once
 // The user's settings and their file, "Options.ini" (sections VIEWER, PAGE,
 // TEXTFONT). Loading never fails: a missing file, section or key, or a value
-// that is no number, leaves that setting at its default, and values are taken
-// as they stand, outside the ranges of the controls too. Saving writes every
-// key, in a fixed order, to a fresh file, so a damaged file is repaired by
-// the next save. Whether the font is installed is for the window to check.
+// that is no number, leaves that setting at its default, and every number is
+// held to the range of the control that edits it, so a hand-edited file can
+// neither crash the reader nor exhaust its memory. Saving writes every key,
+// in a fixed order, over what the file held: a damaged value is repaired by
+// the next save, and keys and sections of others are kept. Whether the font
+// is installed is for the window to check.
 
 #include "app/model/PageModel.h"
 #include "common/AtomicFile.h"
@@ -12,12 +14,26 @@
 
 #include <QString>
 
+#include <algorithm>
+
 inline constexpr char SettingsFileName[] = "Options.ini";
 // The body font when the file names none, or one that is not installed.
 inline constexpr char16_t DefaultFontName[] = u"宋体";
 
 // Name "宋体", size 11, black, no styles; metrics left for the window to measure.
 TLineFont DefaultTextFont();
+
+// The ranges of the controls: the font-size, line-spacing and speed track
+// bars and the history spin edits.
+struct TSettingRange {
+    int Min;
+    int Max;
+    int clamp(int value) const { return std::clamp(value, Min, Max); }
+};
+inline constexpr TSettingRange FontSizeRange{8, 24};
+inline constexpr TSettingRange LineSpacingRange{0, 20};
+inline constexpr TSettingRange ScrollSpeedRange{500, 5000};
+inline constexpr TSettingRange HistoryCountRange{5, 30};
 
 struct TSettings {
     // VIEWER
@@ -38,6 +54,8 @@ struct TSettings {
     int ScrollSpeed = 1000; // milliseconds per auto-scroll step
     // TEXTFONT: Name, Size, Color, Bold, Italic, Underline, StrikeOut
     TLineFont TextFont = DefaultTextFont();
+
+    friend bool operator==(const TSettings&, const TSettings&) = default;
 };
 
 struct TSettingsLoad {
@@ -46,4 +64,6 @@ struct TSettingsLoad {
 };
 
 TSettingsLoad LoadSettingsFile(const QString& path);
+// Holds every number to the range of its control.
+TSettings ClampSettings(TSettings settings);
 TSaveResult SaveSettingsFile(const QString& path, const TSettings& settings);

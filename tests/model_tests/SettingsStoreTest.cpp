@@ -132,20 +132,34 @@ TEST_F(SettingsStore, RoundTripsEveryKey)
     ExpectSameSettings(loaded.Settings, s);
 }
 
-TEST_F(SettingsStore, ValuesAreReadAsWrittenByHandWithoutClamping)
+TEST_F(SettingsStore, HandEditedNumbersAreHeldToTheRangesOfTheirControls)
 {
-    WriteFile(FPath, "[textfont]\nsize=0x10\ncolor=$FF\n"
-                     "[Page]\nLineSpacing=99\nScrollSpeed=100\nUseBg=2\n"
-                     "[VIEWER]\nHisFileCount=-3\nHisFolderCount=1000\nSmoothFont=0\n");
-    const TSettings s = LoadSettingsFile(FPath).Settings;
-    EXPECT_EQ(s.TextFont.Size, 16);
-    EXPECT_EQ(s.TextFont.Color, 255);
-    EXPECT_EQ(s.LineSpacing, 99);
-    EXPECT_EQ(s.ScrollSpeed, 100);
-    EXPECT_TRUE(s.UseBg);
-    EXPECT_EQ(s.HisFileCount, -3);
-    EXPECT_EQ(s.HisFolderCount, 1000);
-    EXPECT_FALSE(s.SmoothFont);
+    struct TCase {
+        const char* File;
+        int TSettings::*Field;
+        int Expected;
+    };
+    // Each of these once crashed, froze or exhausted memory at open.
+    const TCase cases[] = {
+        {"[PAGE]\nLineSpacing=-31\n", &TSettings::LineSpacing, 0},
+        {"[PAGE]\nLineSpacing=100000\n", &TSettings::LineSpacing, 20},
+        {"[PAGE]\nScrollSpeed=0\n", &TSettings::ScrollSpeed, 500},
+        {"[PAGE]\nScrollSpeed=99999\n", &TSettings::ScrollSpeed, 5000},
+        {"[VIEWER]\nHisFileCount=-3\n", &TSettings::HisFileCount, 5},
+        {"[VIEWER]\nHisFolderCount=1000\n", &TSettings::HisFolderCount, 30},
+        {"[VIEWER]\nHisFileCount=12\n", &TSettings::HisFileCount, 12},
+    };
+    for (const TCase& c : cases) {
+        WriteFile(FPath, c.File);
+        EXPECT_EQ(LoadSettingsFile(FPath).Settings.*c.Field, c.Expected) << c.File;
+    }
+
+    const std::pair<const char*, int> sizes[] = {
+        {"0x10", 16}, {"999", 24}, {"0", 8}, {"-5", 8}, {"2147483647", 24}};
+    for (const auto& [text, expected] : sizes) {
+        WriteFile(FPath, QByteArray("[TEXTFONT]\nSize=") + text + "\n");
+        EXPECT_EQ(LoadSettingsFile(FPath).Settings.TextFont.Size, expected) << text;
+    }
 }
 
 TEST_F(SettingsStore, DamagedFileKeepsWhatCanBeReadAndSaveRepairsIt)
@@ -161,7 +175,22 @@ TEST_F(SettingsStore, DamagedFileKeepsWhatCanBeReadAndSaveRepairsIt)
     EXPECT_EQ(loaded.Settings.LineSpacing, 6); // under a header without "]"
 
     ASSERT_TRUE(SaveSettingsFile(FPath, TSettings{}).Ok);
-    EXPECT_EQ(ReadAll(FPath), DefaultFileText());
+    const QByteArray saved = ReadAll(FPath);
+    EXPECT_TRUE(saved.contains("HisFileCount=10\r\n"));
+    EXPECT_TRUE(saved.contains("AutoLocation=1\r\n"));
+    ExpectSameSettings(LoadSettingsFile(FPath).Settings, TSettings{});
+}
+
+TEST_F(SettingsStore, SaveKeepsKeysAndSectionsOfOthers)
+{
+    WriteFile(FPath, "[VIEWER]\r\nHisFileCount=7\r\nTheirKey=x\r\n[Reader2]\r\nLast=a.txt\r\n");
+    TSettings s;
+    s.HisFileCount = 9;
+    ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
+    const QByteArray saved = ReadAll(FPath);
+    EXPECT_TRUE(saved.startsWith("[VIEWER]\r\nHisFileCount=9\r\nTheirKey=x\r\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains("[Reader2]\r\nLast=a.txt\r\n")) << saved.constData();
+    EXPECT_EQ(LoadSettingsFile(FPath).Settings.HisFileCount, 9);
 }
 
 TEST_F(SettingsStore, UnreadableFileGivesDefaultsWithError)

@@ -1,0 +1,100 @@
+#pragma once
+// The open book, owned in one place: its decoded text and line table, its
+// pages, its content key, the record its marks and reading point were read
+// from, the current page and the character count. Windows are views of it.
+//
+// Opening is one step. LoadBook reads, keys and lays out a book completely
+// without touching the open one (it may run on any thread); Adopt then
+// writes the outgoing book's record from the outgoing book and swaps the new
+// one in, so nothing ever sees a half-switched book. A record that could not
+// be read when the book was opened is never overwritten.
+
+#include "app/library/BookmarkStore.h"
+#include "app/model/PageModel.h"
+#include "app/model/TextReader.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+// What the page geometry is built from.
+struct TPageLayout {
+    TLineFont Body;
+    TLineFont Second;
+    int LineSpacing = 0;
+};
+
+// A book read, keyed and laid out, not yet open.
+struct TLoadedBook {
+    QString Path;
+    QString Key;
+    TTextFile Text;
+    TPages Pages;
+    int32_t TotalChars = 0;
+
+    bool Failed() const { return Text.Encoding < 0; }
+};
+
+TLoadedBook LoadBook(const QString& path, const TPageLayout& layout);
+
+class TBookDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit TBookDocument(QString markFile, QObject* parent = nullptr);
+
+    enum class TAdoptResult { Opened, AlreadyOpen, Failed };
+    // Makes book the open one unless it failed or has the open book's key.
+    // The start page is the stored reading point when goToReadingPoint is
+    // set and the record has one, otherwise the first page.
+    TAdoptResult Adopt(TLoadedBook&& book, bool goToReadingPoint);
+
+    bool IsOpen() const { return !FFileKey.isEmpty(); }
+    const QString& Path() const { return FPath; }
+    const QString& FileKey() const { return FFileKey; }
+    const QString& MarkRecord() const { return FMarkRecord; }
+    int Encoding() const { return FText.Encoding; }
+    const TTextFile& Text() const { return FText; }
+    int32_t TotalChars() const { return FTotalChars; }
+    int PageCount() const { return static_cast<int>(FPages.size()); }
+    const TPages& Pages() const { return FPages; }
+    // The reading area keeps the page boxes and geometry in the pages; it
+    // changes nothing else through this.
+    TPages& PagesForLayout() { return FPages; }
+
+    // 1-based; 0 when no page is current.
+    int CurPage() const { return FCurPage; }
+    void SetCurPage(int page);
+
+    // 0-based indexes of the marked pages, in page order.
+    std::vector<int> MarkedPages() const;
+    void SetMark(int pageIndex, bool marked);
+    void ClearMarks();
+
+    // Stores the marks and reading point under the key when they differ from
+    // the stored record. Skipped when no book is open or its record could not
+    // be read at open.
+    TMarkWrite WriteRecord();
+    const QString& MarkFile() const { return FMarkFile; }
+
+signals:
+    // The open book is about to be replaced: views let go of its pages now.
+    void BookAboutToChange();
+    // Another book was swapped in (pages, key, marks and current page at once).
+    void BookChanged();
+    void CurPageChanged(int page);
+    void MarkChanged(int pageIndex);
+    // The record of the book being left could not be written.
+    void RecordWriteFailed(const QString& markFile, const QString& error);
+
+private:
+    QString FMarkFile;
+    QString FPath;
+    TTextFile FText;
+    TPages FPages;
+    QString FFileKey;
+    QString FMarkRecord;
+    bool FMarkRecordRead = false;
+    int FCurPage = 0;
+    int32_t FTotalChars = 0;
+};
