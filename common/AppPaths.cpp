@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -60,7 +62,24 @@ QString ChooseStateDir(const QString& programDir, const QString& fallbackDir)
         return WithTrailingSeparator(programDir);
     if (fallbackDir.isEmpty() || !QDir().mkpath(fallbackDir))
         return {};
+    if (!programDir.isEmpty())
+        CopyMissingStateFiles(programDir, fallbackDir);
     return WithTrailingSeparator(fallbackDir);
+}
+
+void CopyMissingStateFiles(const QString& fromDir, const QString& toDir)
+{
+    const QDir from(fromDir);
+    const QDir to(toDir);
+    QStringList names = {QStringLiteral("Options.ini"), QStringLiteral("Files.his"), QStringLiteral("Folders.his")};
+    for (const QString& name : QDir(from.filePath(QStringLiteral("Data"))).entryList(QDir::Files))
+        names << QStringLiteral("Data/") + name;
+    for (const QString& name : names) {
+        if (!QFileInfo(from.filePath(name)).isFile() || QFileInfo::exists(to.filePath(name)))
+            continue;
+        QDir().mkpath(QFileInfo(to.filePath(name)).absolutePath());
+        QFile::copy(from.filePath(name), to.filePath(name));
+    }
 }
 
 QString ProgramDir()

@@ -23,6 +23,11 @@ void SetAppDirsForTesting(const QString& programDir, const QString& stateDir);
 QString WithTrailingSeparator(const QString& folder);
 
 // The rule behind StateDir: programDir when a file can be created in it,
-// otherwise fallbackDir, which is created when missing. Both answers carry a
-// trailing separator; empty when neither folder is usable.
+// otherwise fallbackDir, which is created when missing and gets a copy of the
+// state files the program folder already holds. Both answers carry a trailing
+// separator; empty when neither folder is usable.
 QString ChooseStateDir(const QString& programDir, const QString& fallbackDir);
+
+// Copies the settings, the histories and the files of "Data" that toDir does
+// not have yet, so a reader whose folder became read-only keeps its state.
+void CopyMissingStateFiles(const QString& fromDir, const QString& toDir);

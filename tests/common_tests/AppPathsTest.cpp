@@ -1,5 +1,7 @@
 #include "common/AppPaths.h"
 
+#include "Unprivileged.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -15,9 +17,10 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-bool Writable(const QString& folder)
+QByteArray ReadAll(const QString& path)
 {
-    return QTemporaryFile(QDir(folder).filePath("probe-XXXXXX")).open();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
@@ -66,19 +69,39 @@ TEST(AppPaths, MissingProgramFolderFallsBackToUserFolder)
     EXPECT_TRUE(QDir(fallback).exists());
 }
 
-TEST(AppPaths, ReadOnlyProgramFolderFallsBackToUserFolder)
+TEST(AppPaths, ReadOnlyProgramFolderFallsBackToUserFolderWithItsState)
 {
     QTemporaryDir program;
     QTemporaryDir user;
-    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
-    if (Writable(program.path())) {
-        QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "folder permissions do not bind this user (root)";
+    const QDir dir(program.path());
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("Data")));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"Options.ini", "[PAGE]\r\nLineSpacing=9\r\n"},
+        {"Files.his", "/books/a.txt\r\n"},
+        {"Data/Mark.dat", "ABC=0/40^0/80\r\n"},
+    };
+    for (const auto& [name, bytes] : files) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
     }
     const QString fallback = user.filePath("Quillmere");
-    const QString chosen = ChooseStateDir(program.path(), fallback);
-    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The user folder already has its own history: that one wins.
+    ASSERT_TRUE(QDir().mkpath(fallback));
+    {
+        QFile own(fallback + QStringLiteral("/Files.his"));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("/mine.txt\r\n");
+    }
+
+    MakeReadOnly(program.path());
+    MakeWritable(user.path());
+    const QString chosen = AsUnprivilegedUser([&] { return ChooseStateDir(program.path(), fallback); });
+    MakeWritable(program.path());
     EXPECT_EQ(chosen, Native(fallback) + Sep);
+    EXPECT_EQ(ReadAll(fallback + QStringLiteral("/Options.ini")), files[0].second);
+    EXPECT_EQ(ReadAll(fallback + QStringLiteral("/Data/Mark.dat")), files[2].second);
+    EXPECT_EQ(ReadAll(fallback + QStringLiteral("/Files.his")), QByteArray("/mine.txt\r\n"));
 }
 
 TEST(AppPaths, NoUsableFolderGivesEmpty)

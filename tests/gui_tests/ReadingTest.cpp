@@ -68,9 +68,9 @@ TEST_F(Reading, PageSlotsFollowTheStackingRule)
     const TPages& pages = window.Pages();
     ASSERT_EQ(pages.size(), 30u);
     const qint64 slot = pages[0].Height + 20;
+    // The first ten and the last get slots at open; the rest wait until the view comes near them.
     for (int i = 0; i < 30; ++i) {
-        const bool expected = i < 10 || i == 29 || pages[i].PageView.has_value();
-        EXPECT_EQ(pages[i].PageView.has_value(), expected) << i;
+        EXPECT_EQ(pages[i].PageView.has_value(), i < 10 || i == 29) << i;
         if (pages[i].PageView)
             EXPECT_EQ(pages[i].PageView->Top, 20 + i * slot) << i;
     }
