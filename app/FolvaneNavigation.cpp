@@ -2,12 +2,17 @@
 // auto-scroll, which goes on into the next file of the file list.
 
 #include "app/StatusPane.h"
+#include "app/TopPanel.h"
 #include "app/UnitFolvane.h"
 #include "app/view/PageListModel.h"
 #include "app/view/PagePublicMsg.h"
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -35,11 +40,14 @@ bool TFrmFolvane::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const bool passedOn = key == FPreviewedKey && key->timestamp() == FPreviewedTime && FPreviewedWidget
             && widget && widget != FPreviewedWidget && widget->isAncestorOf(FPreviewedWidget);
-        if (widget && widget->window() == this && !passedOn) {
+        // Text fields keep their keys.
+        if (widget && widget->window() == this && !passedOn && !qobject_cast<QLineEdit*>(widget)) {
             FPreviewedKey = key;
             FPreviewedTime = key->timestamp();
             FPreviewedWidget = widget;
-            FormKeyDown(key);
+            // A reading key acts once: the list or track bar with the focus does not move as well.
+            if (FormKeyDown(key))
+                return true;
         }
     } else if (watched == RzListViewPages->viewport() && event->type() == QEvent::MouseButtonPress) {
         RzListViewPagesMouseDown(static_cast<QMouseEvent*>(event));
@@ -47,22 +55,72 @@ bool TFrmFolvane::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TFrmFolvane::FormKeyDown(QKeyEvent* event)
+bool TFrmFolvane::FormKeyDown(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int screen = ScrollBoxPages->ClientHeight() - LineStep();
+    const auto scrollBy = [this](int dy) { ScrollBoxPages->SetVertPosition(ScrollBoxPages->VertPosition() + dy); };
+    if (modifiers == Qt::ControlModifier) {
+        if (event->key() != Qt::Key_O)
+            return false;
+        BtnLastClick();
+        return true;
+    }
+    if (modifiers != Qt::NoModifier && !(modifiers == Qt::ShiftModifier && event->key() == Qt::Key_Space))
+        return false;
     switch (event->key()) {
     case Qt::Key_Escape:
+        // Auto-scroll stops first; the next Esc leaves full screen.
         if (TimerScroll->isActive())
             BtnAutoScrollClick();
-        break;
+        else if (FFullScreen)
+            ToggleFullScreen();
+        else
+            return false;
+        return true;
+    case Qt::Key_F11:
+        ToggleFullScreen();
+        return true;
     case Qt::Key_PageDown:
-        ScrollBoxPages->SetVertPosition(ScrollBoxPages->VertPosition() + ScrollBoxPages->ClientHeight() - LineStep());
-        break;
+        scrollBy(screen);
+        return true;
     case Qt::Key_PageUp:
-        ScrollBoxPages->SetVertPosition(ScrollBoxPages->VertPosition() - ScrollBoxPages->ClientHeight() + LineStep());
-        break;
+        scrollBy(-screen);
+        return true;
+    case Qt::Key_Space:
+        scrollBy(modifiers == Qt::ShiftModifier ? -screen : screen);
+        return true;
+    case Qt::Key_Down:
+        scrollBy(LineStep());
+        return true;
+    case Qt::Key_Up:
+        scrollBy(-LineStep());
+        return true;
+    case Qt::Key_Home:
+        BtnFirstClick();
+        return true;
+    case Qt::Key_End:
+        RzToolButton3Click();
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+void TFrmFolvane::ToggleFullScreen()
+{
+    FFullScreen = !FFullScreen;
+    // The reading area alone: every other part of the window steps aside.
+    const std::initializer_list<QWidget*> parts = {RzPanelTop, Splitter1, menuBar(), statusBar()};
+    for (QWidget* part : parts)
+        part->setVisible(!FFullScreen);
+    if (FFullScreen) {
+        FWindowStateBeforeFullScreen = windowState();
+        showFullScreen();
+    } else {
+        setWindowState(FWindowStateBeforeFullScreen);
+    }
+    ScrollBoxPages->setFocus();
 }
 
 void TFrmFolvane::FormMouseWheel(QWheelEvent* event)

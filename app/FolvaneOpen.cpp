@@ -98,8 +98,9 @@ void TFrmFolvane::OpenDroppedFiles(const QStringList& paths)
         AddFolderHistory(folder);
     if (drop.Files.empty())
         return;
+    if (!OpenTextFile(drop.Files.front().Path, false))
+        return;
     ListFiles(drop.Files);
-    OpenTextFile(drop.Files.front().Path, false);
     ScrollBoxPages->setFocus();
 }
 

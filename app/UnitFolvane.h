@@ -170,7 +170,9 @@ private:
 
     // Navigation
     int LineStep() const;
-    void FormKeyDown(QKeyEvent* event);
+    // True when the key was a reading key of the window's own.
+    bool FormKeyDown(QKeyEvent* event);
+    void ToggleFullScreen();
     void FormMouseWheel(QWheelEvent* event);
     void PageViewMouseDown(int pageIndex, QMouseEvent* event);
     void PageViewMouseMove(int pageIndex, QMouseEvent* event);
@@ -232,6 +234,8 @@ private:
     bool FDragging = false;
     int FWheelDelta = 0;
     QSet<QString> FReportedWrites;
+    bool FFullScreen = false;
+    Qt::WindowStates FWindowStateBeforeFullScreen;
     bool FQuietClose = false;
     const QKeyEvent* FPreviewedKey = nullptr;
     quint64 FPreviewedTime = 0;
