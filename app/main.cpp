@@ -1,9 +1,9 @@
+#include "app/UiLanguage.h"
 #include "app/UnitFolvane.h"
 #include "app/view/TextDrawer.h"
 #include "common/TerminationSignals.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTranslator>
@@ -12,11 +12,11 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    // Ties the window to packaging/quillmere.desktop (its icon and name) on Wayland.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
 
-    // Qt's own dialogs speak the reader's language.
     QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    InstallChineseQtTranslations(qtTranslator);
     RegisterFontSubstitutions();
 
     TFrmFolvane window;

@@ -14,6 +14,7 @@ struct TAppDirs {
     QMutex Lock;
     QString TestProgramDir;
     QString TestStateDir;
+    TProgramLayout Layout; // found on first use
     QString StateDir; // chosen on first use
 };
 
@@ -33,12 +34,17 @@ bool CanCreateFileIn(const QString& folder)
     return probe.open();
 }
 
-QString RealProgramDir()
+QString ExecutableDir()
 {
     // Without an application object Qt cannot tell; the working folder is the best guess.
     if (!QCoreApplication::instance())
-        return WithTrailingSeparator(QDir::currentPath());
-    return WithTrailingSeparator(QCoreApplication::applicationDirPath());
+        return QDir::currentPath();
+    return QCoreApplication::applicationDirPath();
+}
+
+TProgramLayout RealLayout()
+{
+    return FindProgramLayout(ExecutableDir());
 }
 
 } // namespace
@@ -54,6 +60,14 @@ QString WithTrailingSeparator(const QString& folder)
     if (!native.endsWith(separator))
         native += separator;
     return native;
+}
+
+TProgramLayout FindProgramLayout(const QString& executableDir)
+{
+    const QString installed = QDir::cleanPath(QDir(executableDir).filePath(QLatin1String(InstalledDataDir)));
+    if (QFileInfo(installed).isDir())
+        return {WithTrailingSeparator(installed), true};
+    return {WithTrailingSeparator(executableDir), false};
 }
 
 QString ChooseStateDir(const QString& programDir, const QString& fallbackDir)
@@ -88,7 +102,9 @@ QString ProgramDir()
     QMutexLocker locker(&dirs.Lock);
     if (!dirs.TestProgramDir.isEmpty())
         return dirs.TestProgramDir;
-    return RealProgramDir();
+    if (dirs.Layout.ProgramDir.isEmpty())
+        dirs.Layout = RealLayout();
+    return dirs.Layout.ProgramDir;
 }
 
 QString StateDir()
@@ -98,11 +114,14 @@ QString StateDir()
     if (!dirs.TestStateDir.isEmpty())
         return dirs.TestStateDir;
     if (dirs.StateDir.isEmpty()) {
-        dirs.StateDir = ChooseStateDir(RealProgramDir(),
+        if (dirs.Layout.ProgramDir.isEmpty())
+            dirs.Layout = RealLayout();
+        // Even a root user must not write state into /usr/share.
+        dirs.StateDir = ChooseStateDir(dirs.Layout.Installed ? QString() : dirs.Layout.ProgramDir,
                                        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         // With nowhere to write, saves fail with a message; reads find nothing.
         if (dirs.StateDir.isEmpty())
-            dirs.StateDir = RealProgramDir();
+            dirs.StateDir = dirs.Layout.ProgramDir;
     }
     return dirs.StateDir;
 }

@@ -3,12 +3,27 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+bool IsListedFamily(const QString& family)
+{
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.begin(), families.end(),
+        [&](const QString& listed) { return listed.compare(family, Qt::CaseInsensitive) == 0; });
+}
+
+} // namespace
 
 TFrmFont::TFrmFont(const QFont& font, const QColor& color, QWidget* parent)
     : QDialog(parent)
@@ -19,10 +34,21 @@ TFrmFont::TFrmFont(const QFont& font, const QColor& color, QWidget* parent)
     setFont(QFont(QStringLiteral("宋体"), 9));
 
     // Qt's chooser, embedded without its own buttons.
-    FontDialogTxt = new QFontDialog(font, this);
+    FontDialogTxt = new QFontDialog(this);
     FontDialogTxt->setObjectName(QStringLiteral("FontDialogTxt"));
     FontDialogTxt->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     FontDialogTxt->setWindowFlags(Qt::Widget);
+    // A face the chooser does not list (a substitute name) would make it
+    // highlight its first face; show the face that really draws the text.
+    FInitialFamily = font.family();
+    QFont shown = font;
+    if (!IsListedFamily(FInitialFamily))
+        shown.setFamily(QFontInfo(font).family());
+    FontDialogTxt->setCurrentFont(shown);
+    FShownFamily = FontDialogTxt->currentFont().family();
+    // Enter in the face or style list, or Escape, closes the embedded chooser
+    // as if it stood alone; pass that on to the whole dialog instead.
+    connect(FontDialogTxt, &QDialog::finished, this, &TFrmFont::FontDialogTxtFinished);
 
     CheckBold = new QCheckBox(QStringLiteral("粗体(&B)"), this);
     CheckBold->setObjectName(QStringLiteral("CheckBold"));
@@ -39,8 +65,10 @@ TFrmFont::TFrmFont(const QFont& font, const QColor& color, QWidget* parent)
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnOK"));
     ok->setDefault(true);
-    buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -61,6 +89,8 @@ TFrmFont::TFrmFont(const QFont& font, const QColor& color, QWidget* parent)
 QFont TFrmFont::SelectedFont() const
 {
     QFont font = FontDialogTxt->currentFont();
+    if (font.family().compare(FShownFamily, Qt::CaseInsensitive) == 0)
+        font.setFamily(FInitialFamily);
     font.setBold(CheckBold->isChecked());
     font.setItalic(CheckItalic->isChecked());
     return font;
@@ -73,6 +103,12 @@ void TFrmFont::FontDialogTxtChange(const QFont& font)
         CheckBold->setChecked(true);
     if (font.italic())
         CheckItalic->setChecked(true);
+}
+
+void TFrmFont::FontDialogTxtFinished(int result)
+{
+    FontDialogTxt->show();
+    done(result);
 }
 
 void TFrmFont::BtnColorClick()

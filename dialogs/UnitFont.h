@@ -1,6 +1,8 @@
 #pragma once
 // The body font dialog: Qt's font chooser with the text colour beside it, so
-// face, size, style and colour are chosen in one place.
+// face, size, style and colour are chosen in one place. What the user does
+// not change comes back as it was given, even a face name the chooser does not
+// list (the Windows name 宋体 stands for a substitute on Linux).
 
 #include <QColor>
 #include <QDialog>
@@ -22,6 +24,7 @@ private:
     void BtnColorClick();
     void ShowColor();
     void FontDialogTxtChange(const QFont& font);
+    void FontDialogTxtFinished(int result);
 
     QFontDialog* FontDialogTxt = nullptr;
     // Many CJK faces have no bold or italic style of their own; the reader
@@ -30,4 +33,8 @@ private:
     QCheckBox* CheckItalic = nullptr;
     QPushButton* BtnColor = nullptr;
     QColor FColor;
+    // The face as given, and the face the chooser showed for it at the start:
+    // while the chooser still shows that one, the given name is kept.
+    QString FInitialFamily;
+    QString FShownFamily;
 };

@@ -12,6 +12,7 @@ PACKAGES=(
   libgif-dev
   libgtest-dev googletest
   xvfb xauth x11-apps
+  dpkg-dev file desktop-file-utils
   fonts-arphic-uming
 )
 

@@ -113,3 +113,34 @@ TEST(AppPaths, NoUsableFolderGivesEmpty)
     // A folder below a plain file can be neither written nor created.
     EXPECT_EQ(ChooseStateDir(user.filePath("file/program"), user.filePath("file/data")), "");
 }
+
+TEST(AppPaths, InstalledCopyFindsItsPicturesInShareAndAPortableOneBesideItself)
+{
+    QTemporaryDir root;
+    const QString installedBin = root.filePath("usr/bin");
+    const QString installedData = root.filePath("usr/share/quillmere");
+    const QString portable = root.filePath("opt/quillmere");
+    const QString fakeBin = root.filePath("odd/bin");
+    for (const QString& folder : {installedBin, installedData, portable, fakeBin, root.filePath("odd/share")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    // A file where the data folder would be is not an installed layout.
+    QFile blocker(root.filePath("odd/share/quillmere"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const struct {
+        QString Executable;
+        QString Program;
+        bool Installed;
+    } cases[] = {
+        {installedBin, Native(installedData) + Sep, true},
+        {installedBin + "/", Native(installedData) + Sep, true},
+        {portable, Native(portable) + Sep, false},
+        {fakeBin, Native(fakeBin) + Sep, false},
+    };
+    for (const auto& c : cases) {
+        const TProgramLayout layout = FindProgramLayout(c.Executable);
+        EXPECT_EQ(layout.ProgramDir, c.Program) << c.Executable.toStdString();
+        EXPECT_EQ(layout.Installed, c.Installed) << c.Executable.toStdString();
+    }
+}

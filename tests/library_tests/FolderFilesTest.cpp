@@ -2,8 +2,8 @@
 #include "app/library/FileProperties.h"
 #include "app/library/OpenWithStore.h"
 
+#include <QCollator>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
@@ -78,11 +78,11 @@ TEST(FormatFileSize, ThousandsSeparatorIsTheLocales)
     EXPECT_EQ(FormatFileSize(1048576), QStringLiteral("1.024KB"));
 }
 
-TEST_F(FolderFiles, FolderListsOnlyVisibleTextFilesInDirectoryOrder)
+TEST_F(FolderFiles, FolderListsOnlyVisibleTextFiles)
 {
     const QString folder = Folder(QStringLiteral("shelf"));
-    Write(QStringLiteral("shelf/A.TXT"), 1536);
     Write(QStringLiteral("shelf/b.txt"), 0);
+    Write(QStringLiteral("shelf/A.TXT"), 1536);
     Write(QStringLiteral("shelf/.hidden.txt"));
     Write(QStringLiteral("shelf/notes.doc"));
     Write(QStringLiteral("shelf/old.txt.bak"));
@@ -95,20 +95,110 @@ TEST_F(FolderFiles, FolderListsOnlyVisibleTextFilesInDirectoryOrder)
 
     const std::vector<TListedFile> files = CollectFolderFiles(folder);
     const QString prefix = QDir::toNativeSeparators(folder) + Sep;
-    // The listing keeps whatever order the directory gives.
-    QStringList expected;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        const QString name = QFileInfo(it.next()).fileName();
-        if (name == QStringLiteral("A.TXT") || name == QStringLiteral("b.txt"))
-            expected << prefix + name;
-    }
+    const QStringList expected {prefix + QStringLiteral("A.TXT"), prefix + QStringLiteral("b.txt")};
     EXPECT_EQ(Paths(files), expected);
     for (const TListedFile& file : files)
         EXPECT_EQ(file.Size, file.Path.endsWith(QStringLiteral("A.TXT")) ? 1536 : 0);
 
     // A trailing separator does not double.
     EXPECT_EQ(Paths(CollectFolderFiles(folder + Sep)), expected);
+}
+
+namespace {
+
+QStringList Volumes(const QString& before, const QString& after, int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << before + QString::number(i) + after;
+    return names;
+}
+
+const QStringList ChineseChapters {QStringLiteral("第一章.txt"), QStringLiteral("第二章.txt"),
+    QStringLiteral("第三章.txt"), QStringLiteral("第四章.txt"), QStringLiteral("第五章.txt"),
+    QStringLiteral("第六章.txt"), QStringLiteral("第七章.txt"), QStringLiteral("第八章.txt"),
+    QStringLiteral("第九章.txt"), QStringLiteral("第十章.txt"), QStringLiteral("第十一章.txt"),
+    QStringLiteral("第十二章.txt")};
+
+// Each list is in the order a file manager shows it.
+const QList<QStringList> NaturalOrders {
+    Volumes(QStringLiteral("第"), QStringLiteral("卷.txt"), 12),
+    ChineseChapters,
+    {QStringLiteral("1.txt"), QStringLiteral("2.txt"), QStringLiteral("10.txt"), QStringLiteral("book2.txt"),
+        QStringLiteral("book10.txt"), QStringLiteral("book10a.txt"), QStringLiteral("book10a2.txt"),
+        QStringLiteral("book10a10.txt")},
+    // Digits of any width and Chinese numerals share one scale.
+    {QStringLiteral("第9章.txt"), QStringLiteral("第十章.txt"), QStringLiteral("第11章.txt"),
+        QStringLiteral("第１２章.txt"), QStringLiteral("第二十章.txt"), QStringLiteral("第21章.txt"),
+        QStringLiteral("第一百零五章.txt"), QStringLiteral("第120章.txt"), QStringLiteral("第一千章.txt"),
+        QStringLiteral("第一万章.txt"), QStringLiteral("第三万二千章.txt"), QStringLiteral("第十万章.txt")},
+    // Numerals without units read digit by digit, like years.
+    {QStringLiteral("2023年.txt"), QStringLiteral("二〇二四年.txt"), QStringLiteral("2025年.txt")},
+    // Leading zeros do not change a value; a longer name after its prefix.
+    {QStringLiteral("卷007.txt"), QStringLiteral("卷8.txt"), QStringLiteral("卷8 番外.txt"),
+        QStringLiteral("卷９.txt"), QStringLiteral("卷10.txt")},
+    // A number comes before any other text.
+    {QStringLiteral("3 楔子.txt"), QStringLiteral("第1卷.txt"), QStringLiteral("终章.txt")},
+};
+
+} // namespace
+
+TEST(NaturalCompare, NamesListInTheOrderAFileManagerShows)
+{
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Chinese, QLocale::China),
+             QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        const QCollator collator(locale);
+        for (const QStringList& names : NaturalOrders)
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                EXPECT_EQ(NaturalCompare(names[i], names[i], collator), 0) << qPrintable(names[i]);
+                for (qsizetype j = i + 1; j < names.size(); ++j) {
+                    EXPECT_LT(NaturalCompare(names[i], names[j], collator), 0)
+                        << qPrintable(names[i] + u' ' + names[j] + u' ' + locale.name());
+                    EXPECT_GT(NaturalCompare(names[j], names[i], collator), 0)
+                        << qPrintable(names[j] + u' ' + names[i] + u' ' + locale.name());
+                }
+            }
+    }
+}
+
+TEST(NaturalCompare, SameValueSpelledDifferentlyStillHasAnOrder)
+{
+    const QCollator collator(QLocale::c());
+    const QStringList names {QStringLiteral("第1卷.txt"), QStringLiteral("第01卷.txt"), QStringLiteral("第一卷.txt"),
+        QStringLiteral("第１卷.txt")};
+    for (const QString& a : names)
+        for (const QString& b : names) {
+            if (a == b)
+                continue;
+            const int ab = NaturalCompare(a, b, collator);
+            EXPECT_NE(ab, 0) << qPrintable(a + u' ' + b);
+            EXPECT_EQ(ab, -NaturalCompare(b, a, collator)) << qPrintable(a + u' ' + b);
+        }
+}
+
+TEST(NaturalCompare, TextBesideTheNumbersFollowsTheLocalesCollation)
+{
+    // 白 (bai) before 张 (zhang) in pinyin, though 张 has the lower code point.
+    const QString bai = QStringLiteral("第2卷 白.txt");
+    const QString zhang = QStringLiteral("第2卷 张.txt");
+    EXPECT_LT(NaturalCompare(bai, zhang, QCollator(QLocale(QLocale::Chinese, QLocale::China))), 0);
+    EXPECT_GT(NaturalCompare(bai, zhang, QCollator(QLocale::c())), 0);
+}
+
+TEST_F(FolderFiles, FolderOpensInNaturalOrderNotRawDirectoryOrder)
+{
+    for (const QStringList& names : {Volumes(QStringLiteral("第"), QStringLiteral("卷.txt"), 12), ChineseChapters}) {
+        QTemporaryDir dir;
+        // Created out of order, so neither creation order nor name order by code point matches.
+        for (const int i : {6, 12, 7, 8, 1, 10, 3, 11, 2, 9, 5, 4}) {
+            QFile file(QDir(dir.path()).filePath(names[i - 1]));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QStringList expected;
+        for (const QString& name : names)
+            expected << QDir::toNativeSeparators(dir.path()) + Sep + name;
+        EXPECT_EQ(Paths(CollectFolderFiles(dir.path())), expected);
+    }
 }
 
 TEST_F(FolderFiles, EmptyMissingOrNoTextFolderListsNothing)
@@ -139,6 +229,20 @@ TEST_F(FolderFiles, DropListsFilesFirstThenEachFoldersFiles)
     const TDropFiles nothing = CollectDroppedFiles({doc, empty});
     EXPECT_TRUE(nothing.Files.empty());
     EXPECT_TRUE(nothing.FoldersWithFiles.isEmpty());
+}
+
+TEST_F(FolderFiles, DroppedFilesKeepTheDropOrderWhileFoldersAreSorted)
+{
+    const QString second = Write(QStringLiteral("第2卷.txt"));
+    const QString first = Write(QStringLiteral("第1卷.txt"));
+    const QString tenth = Write(QStringLiteral("b/第10卷.txt"));
+    const QString ninth = Write(QStringLiteral("b/第9卷.txt"));
+    const QString other = Write(QStringLiteral("a/x.txt"));
+    const TDropFiles drop = CollectDroppedFiles({FDir.filePath(QStringLiteral("b")), second,
+        FDir.filePath(QStringLiteral("a")), first});
+    EXPECT_EQ(Paths(drop.Files),
+        (QStringList {second, first, QDir::toNativeSeparators(ninth), QDir::toNativeSeparators(tenth),
+            QDir::toNativeSeparators(other)}));
 }
 
 TEST_F(FolderFiles, DroppedPathsLongerThanTheOldBufferAreTaken)
