@@ -289,7 +289,8 @@ void TFrmOptions::RzComboBox1Change()
 void TFrmOptions::ReportUnreadablePicture(const QString& fileName)
 {
     FReportedPicture = fileName;
-    FPrompter.Error(this, QStringLiteral("无法读取背景图片，它已损坏或不是图片文件：\r\n") + PicturePath(fileName));
+    FPrompter.Error(this, QStringLiteral("无法读取背景图片，它已损坏或不是图片文件：\r\n")
+                              + QDir::toNativeSeparators(PicturePath(fileName)));
 }
 
 void TFrmOptions::PickSwatchColor(QFrame* swatch, QColor& color)
