@@ -4,6 +4,7 @@
 #include "app/library/FileProperties.h"
 #include "app/library/OpenWithStore.h"
 #include "common/AppPaths.h"
+#include "common/UrlPolicy.h"
 #include "dialogs/UnitFileProperties.h"
 #include "dialogs/UnitOpenWith.h"
 
@@ -128,6 +129,13 @@ void TPlatformShell::ShowProperties(const QString& path)
 }
 
 #endif
+
+bool TPlatformShell::OpenURL(const QString& url)
+{
+    if (!IsOpenableAddress(url))
+        return false;
+    return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+}
 
 QString TPlatformShell::LastProgram()
 {

@@ -2,7 +2,8 @@
 // The desktop's own shell: the file's associated program, an "Open With"
 // choice and a properties sheet. On Windows these are the system's; elsewhere
 // the associated program comes from the desktop, and the choice of a program
-// and the properties sheet are dialogs of ours.
+// and the properties sheet are dialogs of ours. Addresses go to the desktop's
+// browser or mail program.
 
 #include "app/library/Shell.h"
 
@@ -18,6 +19,7 @@ public:
     bool OpenFile(const QString& path) override;
     void OpenWith(const QString& path) override;
     void ShowProperties(const QString& path) override;
+    bool OpenURL(const QString& url) override;
 
 private:
     QWidget* Owner() const;

@@ -35,6 +35,7 @@ public:
     std::deque<QString>* FolderAnswers = nullptr;
     std::deque<std::optional<TFontChoice>>* FontAnswers = nullptr;
     std::deque<std::optional<int>>* LineSpacingAnswers = nullptr;
+    std::deque<std::optional<QColor>>* ColorAnswers = nullptr;
     // When set, the real count-down dialog runs on this short clock and answers by itself.
     int* CountDownTickMs = nullptr;
 
@@ -59,7 +60,10 @@ public:
     {
         return Take(FontAnswers, std::optional<TFontChoice>());
     }
-    std::optional<QColor> PickColor(QWidget*, const QColor&) override { return std::nullopt; }
+    std::optional<QColor> PickColor(QWidget*, const QColor&) override
+    {
+        return Take(ColorAnswers, std::optional<QColor>());
+    }
     std::optional<int> PickLineSpacing(QWidget*, int) override
     {
         return Take(LineSpacingAnswers, std::optional<int>());

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct TShellCall {
-    QString Command; // "OpenFile", "OpenWith" or "ShowProperties"
+    QString Command; // "OpenFile", "OpenWith", "ShowProperties" or "OpenURL"
     QString Path;
 
     bool operator==(const TShellCall&) const = default;
@@ -28,6 +28,11 @@ public:
     }
     void OpenWith(const QString& path) override { FLog->push_back({QStringLiteral("OpenWith"), path}); }
     void ShowProperties(const QString& path) override { FLog->push_back({QStringLiteral("ShowProperties"), path}); }
+    bool OpenURL(const QString& url) override
+    {
+        FLog->push_back({QStringLiteral("OpenURL"), url});
+        return true;
+    }
 
 private:
     std::vector<TShellCall>* FLog;

@@ -1,0 +1,339 @@
+#include "dialogs/UnitOptions.h"
+
+#include "app/view/PagePublicMsg.h"
+#include "tests/gui_tests/FakePrompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// 4 x 2 pixels: red, green, blue, white over four greys, so tiling shows at a glance.
+QImage TilePicture()
+{
+    QImage image(4, 2, QImage::Format_RGB32);
+    const QRgb top[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    for (int x = 0; x < 4; ++x) {
+        image.setPixel(x, 0, top[x]);
+        image.setPixel(x, 1, qRgb(40 * x, 40 * x, 40 * x));
+    }
+    return image;
+}
+
+class OptionsDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        const QDir pictures(Dir.filePath(QStringLiteral("PagePic")));
+        ASSERT_TRUE(pictures.mkpath(QStringLiteral(".")));
+        ASSERT_TRUE(TilePicture().save(pictures.filePath(QStringLiteral("Warm.bmp")), "BMP"));
+        ASSERT_TRUE(TilePicture().save(pictures.filePath(QStringLiteral("UPPER.BMP")), "BMP"));
+        ASSERT_TRUE(TilePicture().save(pictures.filePath(QStringLiteral(".Hidden.bmp")), "BMP"));
+        WriteFile(pictures.filePath(QStringLiteral("Broken.bmp")), "BM this is no picture at all");
+        WriteFile(pictures.filePath(QStringLiteral("notes.txt")), "text");
+        ASSERT_TRUE(pictures.mkpath(QStringLiteral("Folder.bmp")));
+    }
+
+    static void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    TFrmOptions& Open()
+    {
+        Dialog = std::make_unique<TFrmOptions>(Settings, Prompter, Dir.path());
+        Dialog->Fill();
+        Dialog->show();
+        return *Dialog;
+    }
+
+    template <typename T>
+    T* Find(const char* name)
+    {
+        T* widget = Dialog->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    void Click(const char* name) { QTest::mouseClick(Find<QWidget>(name), Qt::LeftButton); }
+    void ClickCheckBox(const char* name)
+    {
+        QCheckBox* box = Find<QCheckBox>(name);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    QImage Preview() { return Find<QLabel>("Image1")->pixmap().toImage(); }
+    QColor SwatchColor(const char* name) { return Find<QFrame>(name)->palette().color(QPalette::Window); }
+    // Chooses a listed picture: the same change of the current row as a pick from the drop-down list.
+    void ChoosePicture(const QString& name)
+    {
+        QComboBox* combo = Find<QComboBox>("RzComboBox1");
+        ASSERT_TRUE(combo->isEnabled());
+        const int row = combo->findText(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        combo->setCurrentIndex(row);
+    }
+
+    QTemporaryDir Dir;
+    TSettings Settings;
+    TPrompterLog Log;
+    TFakePrompter Prompter {&Log};
+    std::deque<std::optional<QColor>> Colors;
+    std::unique_ptr<TFrmOptions> Dialog;
+};
+
+TEST_F(OptionsDialogTest, OpensOnTheGeneralTabWithEveryCaption)
+{
+    Open();
+    EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("设置"));
+    const QTabWidget* tabs = Find<QTabWidget>("RzPageControl1");
+    ASSERT_EQ(tabs->count(), 4);
+    const QStringList captions
+        = {QStringLiteral("常规"), QStringLiteral("纸张"), QStringLiteral("阅读器"), QStringLiteral("历史记录")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(tabs->tabText(i), captions[i]);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(Find<QPushButton>("RzButton1")->text(), QStringLiteral("确定(&O)"));
+    EXPECT_EQ(Find<QPushButton>("RzButton2")->text(), QStringLiteral("取消(&C)"));
+    EXPECT_FALSE(Find<QPushButton>("RzButton1")->isDefault());
+    EXPECT_EQ(Dialog->font().family(), QStringLiteral("宋体"));
+}
+
+TEST_F(OptionsDialogTest, HistoryCountsOutsideTheRangeAreHeldAtTheNearerBound)
+{
+    struct TCase {
+        int Stored;
+        int Shown;
+    } const cases[] = {{3, 5}, {50, 30}, {5, 5}, {30, 30}, {12, 12}, {-7, 5}};
+    for (const TCase& c : cases) {
+        Settings.HisFileCount = c.Stored;
+        Settings.HisFolderCount = c.Stored;
+        Open();
+        EXPECT_EQ(Find<QSpinBox>("RzSpinEdit1")->value(), c.Shown) << c.Stored;
+        EXPECT_EQ(Find<QSpinBox>("RzSpinEdit2")->value(), c.Shown) << c.Stored;
+        Click("RzButton1");
+        EXPECT_EQ(Dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(Settings.HisFileCount, c.Shown) << c.Stored;
+        EXPECT_EQ(Settings.HisFolderCount, c.Shown) << c.Stored;
+    }
+}
+
+TEST_F(OptionsDialogTest, TypedHistoryCountsOutsideTheRangeAreHeldAtTheNearerBound)
+{
+    struct TCase {
+        const char* Typed;
+        int Stored;
+    } const cases[] = {{"3", 5}, {"0", 5}, {"25", 25}};
+    for (const TCase& c : cases) {
+        Open();
+        QSpinBox* spin = Find<QSpinBox>("RzSpinEdit1");
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, QLatin1String(c.Typed));
+        Click("RzButton1"); // takes the focus from the box first, as a real click does
+        EXPECT_EQ(Settings.HisFileCount, c.Stored) << c.Typed;
+    }
+}
+
+TEST_F(OptionsDialogTest, PictureListHoldsTheVisibleBmpFilesOnly)
+{
+    Open();
+    const QComboBox* combo = Find<QComboBox>("RzComboBox1");
+    QStringList names;
+    for (int i = 0; i < combo->count(); ++i)
+        names << combo->itemText(i);
+    names.sort();
+    EXPECT_EQ(
+        names, QStringList({QStringLiteral("Broken.bmp"), QStringLiteral("UPPER.BMP"), QStringLiteral("Warm.bmp")}));
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_FALSE(combo->isEnabled());
+}
+
+TEST_F(OptionsDialogTest, MissingPictureFolderGivesAnEmptyListAndOkSwitchesTheBackgroundOff)
+{
+    ASSERT_TRUE(QDir(Dir.filePath(QStringLiteral("PagePic"))).removeRecursively());
+    Open();
+    EXPECT_EQ(Find<QComboBox>("RzComboBox1")->count(), 0);
+    ClickCheckBox("RzCheckBox1");
+    ASSERT_TRUE(Find<QCheckBox>("RzCheckBox1")->isChecked());
+    Click("RzButton1");
+    EXPECT_FALSE(Settings.UseBg);
+    EXPECT_TRUE(Settings.BgFile.isEmpty());
+    EXPECT_TRUE(Log.Errors.isEmpty());
+}
+
+TEST_F(OptionsDialogTest, StoredPictureNoLongerInTheFolderIsNotSelected)
+{
+    Settings.UseBg = true;
+    Settings.BgFile = QStringLiteral("Gone.bmp");
+    Open();
+    EXPECT_EQ(Find<QComboBox>("RzComboBox1")->currentIndex(), -1);
+    EXPECT_TRUE(Preview().isNull());
+    Click("RzButton1");
+    EXPECT_FALSE(Settings.UseBg);
+    EXPECT_TRUE(Settings.BgFile.isEmpty());
+}
+
+TEST_F(OptionsDialogTest, BackgroundOffWithAValidPicturePreviewsItWithTheListDisabled)
+{
+    Settings.UseBg = false;
+    Settings.BgFile = QStringLiteral("warm.BMP"); // matched without regard to case
+    Open();
+    QComboBox* combo = Find<QComboBox>("RzComboBox1");
+    EXPECT_FALSE(combo->isEnabled());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Warm.bmp"));
+    const QImage preview = Preview();
+    ASSERT_EQ(preview.size(), QSize(215, 65));
+    // Tiled from the top-left corner.
+    const QImage tile = TilePicture();
+    for (const QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(4, 0), QPoint(6, 1), QPoint(214, 64), QPoint(213, 0)})
+        EXPECT_EQ(preview.pixel(p), tile.pixel(p.x() % 4, p.y() % 2)) << p.x() << "," << p.y();
+
+    ClickCheckBox("RzCheckBox1");
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_EQ(Preview(), preview);
+    Click("RzButton1");
+    EXPECT_TRUE(Settings.UseBg);
+    EXPECT_EQ(Settings.BgFile, QStringLiteral("Warm.bmp"));
+}
+
+TEST_F(OptionsDialogTest, UntickingTheBackgroundClearsThePreviewAndKeepsThePictureName)
+{
+    Settings.UseBg = true;
+    Settings.BgFile = QStringLiteral("Warm.bmp");
+    Open();
+    ASSERT_FALSE(Preview().isNull());
+    ClickCheckBox("RzCheckBox1");
+    EXPECT_TRUE(Preview().isNull());
+    EXPECT_FALSE(Find<QComboBox>("RzComboBox1")->isEnabled());
+    Click("RzButton1");
+    EXPECT_FALSE(Settings.UseBg);
+    EXPECT_EQ(Settings.BgFile, QStringLiteral("Warm.bmp"));
+}
+
+TEST_F(OptionsDialogTest, OkWritesEveryControlBack)
+{
+    Prompter.ColorAnswers = &Colors;
+    Colors = {QColor(10, 20, 30), QColor(200, 210, 220)};
+    Open();
+    for (const char* box : {"RzCheckBox2", "RzCheckBox3", "RzCheckBox4", "RzCheckBox7", "RzCheckBox5", "RzCheckBox6"})
+        ClickCheckBox(box);
+    Click("RzPanel1");
+    Click("RzPanel3");
+    EXPECT_EQ(SwatchColor("RzPanel1"), QColor(10, 20, 30));
+    EXPECT_EQ(SwatchColor("RzPanel3"), QColor(200, 210, 220));
+    ClickCheckBox("RzCheckBox1");
+    ChoosePicture(QStringLiteral("UPPER.BMP"));
+    EXPECT_FALSE(Preview().isNull());
+
+    const TSettings before = Settings;
+    Click("RzButton1");
+    EXPECT_EQ(Dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(Settings.AutoLocation);
+    EXPECT_FALSE(Settings.AutoOpenNext);
+    EXPECT_FALSE(Settings.SmoothFont);
+    EXPECT_FALSE(Settings.ShowMarkInPage);
+    EXPECT_TRUE(Settings.ClearFileHis);
+    EXPECT_TRUE(Settings.ClearFolderHis);
+    EXPECT_EQ(Settings.PageColor, ColorRefFromRgb(qRgb(10, 20, 30)));
+    EXPECT_EQ(Settings.ViewerColor, ColorRefFromRgb(qRgb(200, 210, 220)));
+    EXPECT_TRUE(Settings.UseBg);
+    EXPECT_EQ(Settings.BgFile, QStringLiteral("UPPER.BMP"));
+    // What the dialog does not edit stays as it was.
+    EXPECT_EQ(Settings.LineSpacing, before.LineSpacing);
+    EXPECT_EQ(Settings.ScrollSpeed, before.ScrollSpeed);
+    EXPECT_EQ(Settings.TextFont.Name, before.TextFont.Name);
+}
+
+TEST_F(OptionsDialogTest, CancelChangesNothing)
+{
+    Prompter.ColorAnswers = &Colors;
+    for (const char* button : {"RzButton2", "Esc"}) {
+        Settings = TSettings();
+        Settings.HisFileCount = 12;
+        Settings.BgFile = QStringLiteral("Warm.bmp");
+        const TSettings before = Settings;
+        Colors = {QColor(1, 2, 3), QColor(4, 5, 6)};
+        Open();
+        ClickCheckBox("RzCheckBox2");
+        ClickCheckBox("RzCheckBox1");
+        ChoosePicture(QStringLiteral("UPPER.BMP"));
+        Find<QSpinBox>("RzSpinEdit1")->setValue(20);
+        Click("RzPanel1");
+        Click("RzPanel3");
+        if (QLatin1String(button) == QLatin1String("Esc"))
+            QTest::keyClick(Dialog.get(), Qt::Key_Escape);
+        else
+            Click(button);
+        EXPECT_EQ(Dialog->result(), QDialog::Rejected) << button;
+        EXPECT_FALSE(Dialog->isVisible()) << button;
+        EXPECT_EQ(Settings.HisFileCount, before.HisFileCount) << button;
+        EXPECT_EQ(Settings.AutoLocation, before.AutoLocation) << button;
+        EXPECT_EQ(Settings.PageColor, before.PageColor) << button;
+        EXPECT_EQ(Settings.ViewerColor, before.ViewerColor) << button;
+        EXPECT_EQ(Settings.UseBg, before.UseBg) << button;
+        EXPECT_EQ(Settings.BgFile, before.BgFile) << button;
+    }
+}
+
+TEST_F(OptionsDialogTest, ACancelledColourPickerKeepsTheSwatch)
+{
+    Settings.PageColor = ColorRefFromRgb(qRgb(250, 240, 200));
+    Open();
+    Click("RzPanel1"); // the fake picker answers "cancelled"
+    EXPECT_EQ(SwatchColor("RzPanel1"), QColor(250, 240, 200));
+    Click("RzButton1");
+    EXPECT_EQ(Settings.PageColor, ColorRefFromRgb(qRgb(250, 240, 200)));
+}
+
+TEST_F(OptionsDialogTest, UnreadablePictureIsReportedAndTheDialogStaysUsable)
+{
+    Settings.UseBg = true;
+    Settings.BgFile = QStringLiteral("Warm.bmp");
+    Open();
+    ChoosePicture(QStringLiteral("Broken.bmp"));
+    ASSERT_EQ(Log.Errors.size(), 1);
+    EXPECT_TRUE(Log.Errors[0].contains(QStringLiteral("Broken.bmp")));
+    EXPECT_TRUE(Preview().isNull());
+    EXPECT_TRUE(Dialog->isVisible());
+
+    // Still usable: a good picture previews again.
+    ChoosePicture(QStringLiteral("Warm.bmp"));
+    EXPECT_FALSE(Preview().isNull());
+    ChoosePicture(QStringLiteral("Broken.bmp"));
+    Click("RzButton1");
+    EXPECT_EQ(Dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(Settings.UseBg);
+    EXPECT_EQ(Settings.BgFile, QStringLiteral("Broken.bmp"));
+    EXPECT_EQ(Log.Errors.size(), 2); // once per choice, not again at OK
+}
+
+TEST_F(OptionsDialogTest, UnreadableStoredPictureIsReportedOnlyAtOkAndSwitchesTheBackgroundOff)
+{
+    Settings.UseBg = true;
+    Settings.BgFile = QStringLiteral("Broken.bmp");
+    Open();
+    EXPECT_TRUE(Log.Errors.isEmpty());
+    EXPECT_EQ(Find<QComboBox>("RzComboBox1")->currentText(), QStringLiteral("Broken.bmp"));
+    Click("RzButton1");
+    EXPECT_EQ(Log.Errors.size(), 1);
+    EXPECT_FALSE(Settings.UseBg);
+}
+
+} // namespace
