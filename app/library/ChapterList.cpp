@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+namespace
+{
 
 // A heading is a short line standing alone.
 constexpr int MaxHeadingChars = 30;
@@ -46,10 +47,22 @@ bool ReadsAsSentence(QStringView title)
 bool IsUnitWord(QChar unit, QChar next)
 {
     static const QString words[] = {
-        QStringLiteral("回合"), QStringLiteral("回事"), QStringLiteral("回家"), QStringLiteral("回头"),
-        QStringLiteral("部分"), QStringLiteral("部队"), QStringLiteral("部门"), QStringLiteral("部下"),
-        QStringLiteral("集团"), QStringLiteral("集合"), QStringLiteral("集中"), QStringLiteral("节课"),
-        QStringLiteral("节目"), QStringLiteral("章程"), QStringLiteral("篇幅"), QStringLiteral("卷轴"),
+        QStringLiteral("回合"),
+        QStringLiteral("回事"),
+        QStringLiteral("回家"),
+        QStringLiteral("回头"),
+        QStringLiteral("部分"),
+        QStringLiteral("部队"),
+        QStringLiteral("部门"),
+        QStringLiteral("部下"),
+        QStringLiteral("集团"),
+        QStringLiteral("集合"),
+        QStringLiteral("集中"),
+        QStringLiteral("节课"),
+        QStringLiteral("节目"),
+        QStringLiteral("章程"),
+        QStringLiteral("篇幅"),
+        QStringLiteral("卷轴"),
     };
     for (const QString& word : words)
         if (word[0] == unit && word[1] == next)
@@ -70,9 +83,16 @@ bool TitleFits(QStringView rest, bool glued)
 int ChineseDigit(QChar c)
 {
     static const QString digits[] = {
-        QStringLiteral("零〇"), QStringLiteral("一壹"), QStringLiteral("二两贰"), QStringLiteral("三叁"),
-        QStringLiteral("四肆"), QStringLiteral("五伍"), QStringLiteral("六陆"), QStringLiteral("七柒"),
-        QStringLiteral("八捌"), QStringLiteral("九玖"),
+        QStringLiteral("零〇"),
+        QStringLiteral("一壹"),
+        QStringLiteral("二两贰"),
+        QStringLiteral("三叁"),
+        QStringLiteral("四肆"),
+        QStringLiteral("五伍"),
+        QStringLiteral("六陆"),
+        QStringLiteral("七柒"),
+        QStringLiteral("八捌"),
+        QStringLiteral("九玖"),
     };
     for (int d = 0; d < 10; ++d)
         if (digits[d].contains(c))
@@ -222,8 +242,13 @@ bool MatchVolumeTitle(QStringView line, TChapterRule& rule, int& ordinal)
 bool MatchSpecial(QStringView line, TChapterRule& rule, int& ordinal)
 {
     static const QString keywords[] = {
-        QStringLiteral("序章"), QStringLiteral("序言"), QStringLiteral("楔子"), QStringLiteral("引子"),
-        QStringLiteral("尾声"), QStringLiteral("后记"), QStringLiteral("番外"),
+        QStringLiteral("序章"),
+        QStringLiteral("序言"),
+        QStringLiteral("楔子"),
+        QStringLiteral("引子"),
+        QStringLiteral("尾声"),
+        QStringLiteral("后记"),
+        QStringLiteral("番外"),
     };
     for (const QString& keyword : keywords) {
         if (!line.startsWith(keyword))
@@ -296,8 +321,8 @@ bool MayBeginHeading(QByteArrayView line)
         return true;
     if (line.size() < 2)
         return false;
-    static constexpr std::array<uint16_t, 9> leads{0xB5DA, 0xBEED, 0xD0F2, 0xD0A8, 0xD2FD, 0xCEB2, 0xBAF3, 0xB7AC,
-        0xD5FD};
+    static constexpr std::array<uint16_t, 9> leads { 0xB5DA, 0xBEED, 0xD0F2, 0xD0A8, 0xD2FD, 0xCEB2, 0xBAF3, 0xB7AC,
+        0xD5FD };
     const uint16_t pair = uint16_t(b0 << 8 | static_cast<uchar>(line[1]));
     return std::find(leads.begin(), leads.end(), pair) != leads.end();
 }
@@ -318,7 +343,7 @@ double StepScore(int previous, int current)
 
 TChapterRuleHits ScoreRule(TChapterRule rule, const std::vector<const TChapterHeading*>& hits, const TSourceText& text)
 {
-    TChapterRuleHits result{rule, int(hits.size()), 0};
+    TChapterRuleHits result { rule, int(hits.size()), 0 };
     const qsizetype n = qsizetype(hits.size());
     if (n == 0)
         return result;
@@ -467,18 +492,18 @@ std::vector<TChapterChoice> ChapterChoices(const TChapterScan& scan)
     QStringList names;
     for (TChapterRule rule : scan.Detected)
         names << ChapterRuleName(rule);
-    choices.push_back({QStringLiteral("自动（") + (names.isEmpty() ? QStringLiteral("无") : names.join(u" + "))
-                           + QStringLiteral("）"),
-        scan.Detected});
+    choices.push_back({ QStringLiteral("自动（") + (names.isEmpty() ? QStringLiteral("无") : names.join(u" + "))
+            + QStringLiteral("）"),
+        scan.Detected });
     for (const TChapterRuleHits& hits : scan.Rules) {
         const bool alone = scan.Detected.size() == 1 && scan.Detected.front() == hits.Rule;
         if (alone)
             continue;
-        choices.push_back({ChapterRuleName(hits.Rule) + QStringLiteral("（") + QString::number(hits.Count)
-                + QStringLiteral("）"),
-            {hits.Rule}});
+        choices.push_back(
+            { ChapterRuleName(hits.Rule) + QStringLiteral("（") + QString::number(hits.Count) + QStringLiteral("）"),
+                { hits.Rule } });
     }
-    choices.push_back({QStringLiteral("无"), {}});
+    choices.push_back({ QStringLiteral("无"), {} });
     return choices;
 }
 

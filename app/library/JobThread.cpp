@@ -27,20 +27,26 @@ void TJobThread::Run(TJob job)
     Cancel();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     FCancel = cancel;
-    QMetaObject::invokeMethod(FWorker, [this, job = std::move(job), cancel] {
-        // Jobs queued behind a newer one are cancelled before they begin.
-        if (cancel->load())
-            return;
-        TDelivery deliver = job(*cancel);
-        if (cancel->load() || !deliver)
-            return;
-        QMetaObject::invokeMethod(this, [this, deliver = std::move(deliver), cancel] {
+    QMetaObject::invokeMethod(
+        FWorker,
+        [this, job = std::move(job), cancel] {
+            // Jobs queued behind a newer one are cancelled before they begin.
             if (cancel->load())
                 return;
-            FCancel.reset();
-            deliver();
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+            TDelivery deliver = job(*cancel);
+            if (cancel->load() || !deliver)
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, deliver = std::move(deliver), cancel] {
+                    if (cancel->load())
+                        return;
+                    FCancel.reset();
+                    deliver();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void TJobThread::Cancel()

@@ -15,7 +15,7 @@ int PageOfSourcePos(const TPages& pages, TLinePos pos)
 {
     if (pages.empty())
         return -1;
-    const auto after = std::upper_bound(pages.begin(), pages.end(), pos,
-        [](const TLinePos& p, const TOnePage& page) { return p < page.LinePos[0]; });
+    const auto after = std::upper_bound(
+        pages.begin(), pages.end(), pos, [](const TLinePos& p, const TOnePage& page) { return p < page.LinePos[0]; });
     return after == pages.begin() ? 0 : int(after - pages.begin()) - 1;
 }

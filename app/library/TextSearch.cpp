@@ -3,9 +3,14 @@
 #include "common/Gbk.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 
-namespace {
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace
+{
 
 // The scan polls its cancel flag once per chunk: a few milliseconds of work.
 constexpr qsizetype SearchChunk = qsizetype(4) << 20;
@@ -18,14 +23,6 @@ bool IsAsciiLetter(uchar b)
 bool IsDigit(uchar b)
 {
     return b >= 0x30 && b <= 0x39;
-}
-
-qsizetype FindByte(const char* text, char byte, qsizetype from, qsizetype to)
-{
-    if (from >= to)
-        return -1;
-    const void* hit = std::memchr(text + from, byte, size_t(to - from));
-    return hit ? static_cast<const char*>(hit) - text : -1;
 }
 
 } // namespace
@@ -45,14 +42,6 @@ TNeedle::TNeedle(QByteArray bytes)
         }
         at = next;
     }
-    // memchr needs one exact byte: the last that does not fold. A needle of
-    // letters only looks for both cases of its first.
-    FAnchor = 0;
-    for (qsizetype i = n - 1; i >= 0; --i)
-        if (!FFolds[size_t(i)]) {
-            FAnchor = i;
-            break;
-        }
 }
 
 bool TNeedle::MatchesAt(const char* text) const
@@ -62,30 +51,11 @@ bool TNeedle::MatchesAt(const char* text) const
         const char t = text[i];
         if (t == FBytes[i])
             continue;
+        // x | 0x20 is a lower-case letter only for that letter in either case.
         if (!FFolds[size_t(i)] || char(t | 0x20) != FFolded[i])
             return false;
     }
     return true;
-}
-
-qsizetype TNeedle::FindAnchor(const char* text, qsizetype size, qsizetype from, qsizetype to) const
-{
-    if (!FFolds[size_t(FAnchor)])
-        return FindByte(text, FBytes[FAnchor], from, to);
-    const char lower = FFolded[FAnchor];
-    const char upper = char(lower & ~0x20);
-    if (FNextLower < from) {
-        FNextLower = FindByte(text, lower, from, size);
-        if (FNextLower < 0)
-            FNextLower = size;
-    }
-    if (FNextUpper < from) {
-        FNextUpper = FindByte(text, upper, from, size);
-        if (FNextUpper < 0)
-            FNextUpper = size;
-    }
-    const qsizetype hit = std::min(FNextLower, FNextUpper);
-    return hit < to ? hit : -1;
 }
 
 qsizetype TNeedle::Find(const char* text, qsizetype size, qsizetype from, qsizetype to) const
@@ -94,27 +64,92 @@ qsizetype TNeedle::Find(const char* text, qsizetype size, qsizetype from, qsizet
     if (n == 0)
         return -1;
     to = std::min(to, size - n + 1);
-    for (qsizetype start = from; start < to;) {
-        const qsizetype anchor = FindAnchor(text, size, start + FAnchor, to + FAnchor);
-        if (anchor < 0)
-            return -1;
-        const qsizetype candidate = anchor - FAnchor;
-        if (MatchesAt(text + candidate))
-            return candidate;
-        start = candidate + 1;
+    // Candidates have the needle's first and last byte in place (folded where
+    // they fold), 16 positions at a time: far fewer than the places of any
+    // one byte, which in Chinese text recurs every few dozen bytes.
+    const qsizetype gap = n - 1;
+    const char first = FFolded[0];
+    const char last = FFolded[gap];
+    const char firstFold = FFolds[0] ? 0x20 : 0;
+    const char lastFold = FFolds[size_t(gap)] ? 0x20 : 0;
+    qsizetype s = from;
+#ifdef __SSE2__
+    const __m128i firstWant = _mm_set1_epi8(first);
+    const __m128i lastWant = _mm_set1_epi8(last);
+    const __m128i firstOr = _mm_set1_epi8(firstFold);
+    const __m128i lastOr = _mm_set1_epi8(lastFold);
+    for (; s + 16 <= to; s += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + s)), firstOr);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + s + gap)), lastOr);
+        auto mask
+            = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firstWant), _mm_cmpeq_epi8(b, lastWant))));
+        while (mask) {
+            const qsizetype candidate = s + std::countr_zero(mask);
+            if (MatchesAt(text + candidate))
+                return candidate;
+            mask &= mask - 1;
+        }
     }
+#endif
+    for (; s < to; ++s)
+        if (char(text[s] | firstFold) == first && char(text[s + gap] | lastFold) == last && MatchesAt(text + s))
+            return s;
     return -1;
 }
 
+namespace
+{
+
+bool InLeadRange(uchar b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+// Start of the run of lead-range bytes that ends just before pos, no
+// further back than lineStart. Chinese text is one such run from the start
+// of its paragraph, so it is searched 16 bytes at a time.
+qsizetype LeadRunStart(const char* text, qsizetype lineStart, qsizetype pos)
+{
+    qsizetype at = pos;
+#ifdef __SSE2__
+    // As signed bytes the lead range 0x81..0xFE is -127..-2.
+    const __m128i below = _mm_set1_epi8(-128);
+    const __m128i above = _mm_set1_epi8(-1);
+    while (at - 16 >= lineStart) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at - 16));
+        const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(bytes, below), _mm_cmplt_epi8(bytes, above));
+        const auto other = unsigned(~_mm_movemask_epi8(lead)) & 0xFFFFu;
+        if (other)
+            return at - 16 + (31 - std::countl_zero(other)) + 1;
+        at -= 16;
+    }
+#endif
+    while (at > lineStart && InLeadRange(static_cast<uchar>(text[at - 1])))
+        --at;
+    return at;
+}
+
+} // namespace
+
 bool StartsCharacter(const char* text, qsizetype lineStart, qsizetype pos)
 {
-    // Back to a byte that surely ends a character: below the lead range, no
-    // digit (the second and fourth bytes of a four-byte character are
-    // digits) and not the third byte of a four-byte character.
-    qsizetype sync = pos;
+    // A byte outside the lead range ends a character, unless it is a digit
+    // (second or fourth byte of a four-byte character) or the byte after a
+    // lead byte and a digit (the third). After such a byte the lead-range
+    // bytes pair up into characters, so pos begins one when the run of them
+    // before it is even.
+    const qsizetype run = LeadRunStart(text, lineStart, pos);
+    const auto before = [&](qsizetype k) { return static_cast<uchar>(text[run - k]); };
+    const bool sure = run == lineStart
+        || (!IsDigit(before(1)) && !(run - 3 >= lineStart && IsDigit(before(2)) && IsGbkLeadByte(before(3))));
+    if (sure)
+        return (pos - run) % 2 == 0;
+    // Near four-byte characters: back to a byte that surely ends one, then
+    // step forward character by character.
+    qsizetype sync = run;
     while (sync > lineStart) {
         const auto b = static_cast<uchar>(text[sync - 1]);
-        if (b < 0x81 && !IsDigit(b)
+        if (!InLeadRange(b) && !IsDigit(b)
             && !(sync - 3 >= lineStart && IsDigit(static_cast<uchar>(text[sync - 2]))
                 && IsGbkLeadByte(static_cast<uchar>(text[sync - 3]))))
             break;
@@ -136,8 +171,8 @@ QByteArray NeedleOf(const QString& query)
     return bytes;
 }
 
-std::vector<TTextMatch> FindMatches(const TSourceText& text, QByteArrayView needle, QByteArrayView otherNeedle,
-    const std::atomic<bool>* cancel)
+std::vector<TTextMatch> FindMatches(
+    const TSourceText& text, QByteArrayView needle, QByteArrayView otherNeedle, const std::atomic<bool>* cancel)
 {
     std::vector<TTextMatch> matches;
     const char* data = text.Text.constData();
@@ -146,7 +181,7 @@ std::vector<TTextMatch> FindMatches(const TSourceText& text, QByteArrayView need
     if (lines.empty())
         return matches;
     std::vector<TNeedle> needles;
-    for (QByteArrayView bytes : {needle, otherNeedle})
+    for (QByteArrayView bytes : { needle, otherNeedle })
         if (!bytes.isEmpty() && (needles.empty() || bytes != needle))
             needles.emplace_back(bytes.toByteArray());
     if (needles.empty())
@@ -179,9 +214,8 @@ std::vector<TTextMatch> FindMatches(const TSourceText& text, QByteArrayView need
                        [](qsizetype p, const TSourceLine& l) { return p < l.Start; })
                 - lines.begin() - 1;
             const TSourceLine& l = lines[size_t(std::max<qsizetype>(line, 0))];
-            if (line >= 0 && best + length <= qsizetype(l.Start) + l.Length
-                && StartsCharacter(data, l.Start, best)) {
-                matches.push_back({int32_t(line), int32_t(best - l.Start), int32_t(length)});
+            if (line >= 0 && best + length <= qsizetype(l.Start) + l.Length && StartsCharacter(data, l.Start, best)) {
+                matches.push_back({ int32_t(line), int32_t(best - l.Start), int32_t(length) });
                 pos = best + length;
             } else {
                 pos = best + 1;
@@ -199,10 +233,10 @@ TMatchStep StepMatch(std::span<const TTextMatch> matches, int current, bool forw
     if (count == 0)
         return {};
     if (current < 0 || current >= count)
-        return {forward ? 0 : count - 1, false};
+        return { forward ? 0 : count - 1, false };
     if (forward)
-        return current + 1 < count ? TMatchStep{current + 1, false} : TMatchStep{0, true};
-    return current > 0 ? TMatchStep{current - 1, false} : TMatchStep{count - 1, true};
+        return current + 1 < count ? TMatchStep { current + 1, false } : TMatchStep { 0, true };
+    return current > 0 ? TMatchStep { current - 1, false } : TMatchStep { count - 1, true };
 }
 
 int FirstMatchFrom(std::span<const TTextMatch> matches, TLinePos pos)
@@ -210,7 +244,7 @@ int FirstMatchFrom(std::span<const TTextMatch> matches, TLinePos pos)
     if (matches.empty())
         return -1;
     const auto it = std::lower_bound(matches.begin(), matches.end(), pos, [](const TTextMatch& m, const TLinePos& p) {
-        return TLinePos{m.Offset, m.Line} < p;
+        return TLinePos { m.Offset, m.Line } < p;
     });
     return it == matches.end() ? 0 : int(it - matches.begin());
 }
@@ -220,7 +254,7 @@ std::vector<TLineHighlight> HighlightsOf(const TPages& pages, const TSourceText&
     std::vector<TLineHighlight> pieces;
     if (match.Line < 0 || match.Line >= text.LineCount())
         return pieces;
-    const TLinePos start{match.Offset, match.Line};
+    const TLinePos start { match.Offset, match.Line };
     int page = PageOfSourcePos(pages, start);
     if (page < 0)
         return pieces;
@@ -245,7 +279,7 @@ std::vector<TLineHighlight> HighlightsOf(const TPages& pages, const TSourceText&
         const int32_t from = std::max(match.Offset, at.Offset);
         const int32_t to = std::min(matchEnd, end);
         if (from < to)
-            pieces.push_back({page, i, int8_t(from - at.Offset), int8_t(to - at.Offset)});
+            pieces.push_back({ page, i, int8_t(from - at.Offset), int8_t(to - at.Offset) });
         if (!nextPage)
             break;
         if (last)

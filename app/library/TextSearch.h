@@ -20,7 +20,7 @@
 #include <vector>
 
 struct TTextMatch {
-    int32_t Line = 0;   // source line index
+    int32_t Line = 0; // source line index
     int32_t Offset = 0; // byte offset within the source line
     int32_t Length = 0; // bytes
 
@@ -28,9 +28,9 @@ struct TTextMatch {
 };
 
 // A query compiled for the working form: which of its bytes fold case (the
-// ASCII letters that are characters of their own, never a trail byte) and
-// the byte the scan looks for first.
-class TNeedle {
+// ASCII letters that are characters of their own, never a trail byte).
+class TNeedle
+{
 public:
     explicit TNeedle(QByteArray bytes = {});
     bool IsEmpty() const { return FBytes.isEmpty(); }
@@ -43,16 +43,10 @@ public:
 
 private:
     bool MatchesAt(const char* text) const;
-    qsizetype FindAnchor(const char* text, qsizetype size, qsizetype from, qsizetype to) const;
 
     QByteArray FBytes;
-    QByteArray FFolded;   // lower case where a byte folds
+    QByteArray FFolded; // lower case where a byte folds
     std::vector<bool> FFolds;
-    qsizetype FAnchor = 0; // index of the byte searched for first
-    // For a needle of letters only: where the next anchor of each case lies
-    // (the text size when there is none), so neither case is searched twice.
-    mutable qsizetype FNextLower = -1;
-    mutable qsizetype FNextUpper = -1;
 };
 
 // Whether byte pos of text begins a character of the line that starts at
@@ -97,7 +91,8 @@ void SetHighlights(TPages& pages, std::span<const TLineHighlight> old, std::span
 
 // Runs FindMatches on a thread of its own; a new Start cancels the search
 // before it, so typing on never waits for an old query.
-class TTextSearch : public QObject {
+class TTextSearch : public QObject
+{
     Q_OBJECT
 public:
     explicit TTextSearch(QObject* parent = nullptr);

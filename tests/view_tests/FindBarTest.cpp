@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class FindBarTest : public testing::Test {
+class FindBarTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -50,7 +52,7 @@ TEST_F(FindBarTest, ButtonsAndEnterAskForNextAndPrevious)
 
 TEST_F(FindBarTest, CountShowsPlaceOrNotFound)
 {
-    QTest::keyClicks(Edit, QStringLiteral("甲"));
+    QTest::keyClicks(Edit, QStringLiteral("x"));
     Bar.SetCount(2, 17);
     EXPECT_EQ(Count->text(), QStringLiteral("第 3 / 17 处"));
     Bar.SetCount(-1, 0);
