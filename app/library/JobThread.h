@@ -13,8 +13,7 @@
 
 class QThread;
 
-class TJobThread : public QObject
-{
+class TJobThread : public QObject {
     Q_OBJECT
 public:
     // What a job hands back: run on the owner's thread, unless the job has

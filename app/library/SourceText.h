@@ -17,7 +17,7 @@ struct TSourceText {
     std::vector<TSourceLine> Lines;
 
     qsizetype LineCount() const { return qsizetype(Lines.size()); }
-    QByteArrayView Line(qsizetype k) const { return { Text.constData() + Lines[k].Start, Lines[k].Length }; }
+    QByteArrayView Line(qsizetype k) const { return {Text.constData() + Lines[k].Start, Lines[k].Length}; }
 };
 
 using TSourceTextPtr = std::shared_ptr<const TSourceText>;
@@ -31,7 +31,7 @@ TSourceTextPtr KeepSourceText(TTextFile& text);
 int PageOfSourcePos(const TPages& pages, TLinePos pos);
 inline int PageOfSourceLine(const TPages& pages, int32_t line)
 {
-    return PageOfSourcePos(pages, { 0, line });
+    return PageOfSourcePos(pages, {0, line});
 }
 
 // Steps over one character of the working form from position at (below end):

@@ -9,8 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace
-{
+namespace {
 
 // The scan polls its cancel flag once per chunk: a few milliseconds of work.
 constexpr qsizetype SearchChunk = qsizetype(4) << 20;
@@ -97,8 +96,7 @@ qsizetype TNeedle::Find(const char* text, qsizetype size, qsizetype from, qsizet
     return -1;
 }
 
-namespace
-{
+namespace {
 
 bool InLeadRange(uchar b)
 {
@@ -181,7 +179,7 @@ std::vector<TTextMatch> FindMatches(
     if (lines.empty())
         return matches;
     std::vector<TNeedle> needles;
-    for (QByteArrayView bytes : { needle, otherNeedle })
+    for (QByteArrayView bytes : {needle, otherNeedle})
         if (!bytes.isEmpty() && (needles.empty() || bytes != needle))
             needles.emplace_back(bytes.toByteArray());
     if (needles.empty())
@@ -215,7 +213,7 @@ std::vector<TTextMatch> FindMatches(
                 - lines.begin() - 1;
             const TSourceLine& l = lines[size_t(std::max<qsizetype>(line, 0))];
             if (line >= 0 && best + length <= qsizetype(l.Start) + l.Length && StartsCharacter(data, l.Start, best)) {
-                matches.push_back({ int32_t(line), int32_t(best - l.Start), int32_t(length) });
+                matches.push_back({int32_t(line), int32_t(best - l.Start), int32_t(length)});
                 pos = best + length;
             } else {
                 pos = best + 1;
@@ -233,10 +231,10 @@ TMatchStep StepMatch(std::span<const TTextMatch> matches, int current, bool forw
     if (count == 0)
         return {};
     if (current < 0 || current >= count)
-        return { forward ? 0 : count - 1, false };
+        return {forward ? 0 : count - 1, false};
     if (forward)
-        return current + 1 < count ? TMatchStep { current + 1, false } : TMatchStep { 0, true };
-    return current > 0 ? TMatchStep { current - 1, false } : TMatchStep { count - 1, true };
+        return current + 1 < count ? TMatchStep{current + 1, false} : TMatchStep{0, true};
+    return current > 0 ? TMatchStep{current - 1, false} : TMatchStep{count - 1, true};
 }
 
 int FirstMatchFrom(std::span<const TTextMatch> matches, TLinePos pos)
@@ -244,7 +242,7 @@ int FirstMatchFrom(std::span<const TTextMatch> matches, TLinePos pos)
     if (matches.empty())
         return -1;
     const auto it = std::lower_bound(matches.begin(), matches.end(), pos, [](const TTextMatch& m, const TLinePos& p) {
-        return TLinePos { m.Offset, m.Line } < p;
+        return TLinePos{m.Offset, m.Line} < p;
     });
     return it == matches.end() ? 0 : int(it - matches.begin());
 }
@@ -254,7 +252,7 @@ std::vector<TLineHighlight> HighlightsOf(const TPages& pages, const TSourceText&
     std::vector<TLineHighlight> pieces;
     if (match.Line < 0 || match.Line >= text.LineCount())
         return pieces;
-    const TLinePos start { match.Offset, match.Line };
+    const TLinePos start{match.Offset, match.Line};
     int page = PageOfSourcePos(pages, start);
     if (page < 0)
         return pieces;
@@ -279,7 +277,7 @@ std::vector<TLineHighlight> HighlightsOf(const TPages& pages, const TSourceText&
         const int32_t from = std::max(match.Offset, at.Offset);
         const int32_t to = std::min(matchEnd, end);
         if (from < to)
-            pieces.push_back({ page, i, int8_t(from - at.Offset), int8_t(to - at.Offset) });
+            pieces.push_back({page, i, int8_t(from - at.Offset), int8_t(to - at.Offset)});
         if (!nextPage)
             break;
         if (last)

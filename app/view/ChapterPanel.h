@@ -20,8 +20,7 @@ struct TChapterRow {
     int Page = 0; // 0-based index of the page holding the heading
 };
 
-class TChapterListModel : public QAbstractTableModel
-{
+class TChapterListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using TConversion = std::function<QString(const QString&)>;
@@ -50,8 +49,7 @@ private:
     mutable std::vector<QString> FConverted; // filled as rows are shown
 };
 
-class TChapterPanel : public QWidget
-{
+class TChapterPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TChapterPanel(QWidget* parent = nullptr);

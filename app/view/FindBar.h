@@ -9,8 +9,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
-class TFindBar : public QWidget
-{
+class TFindBar : public QWidget {
     Q_OBJECT
 public:
     explicit TFindBar(QWidget* parent = nullptr);

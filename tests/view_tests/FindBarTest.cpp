@@ -8,11 +8,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
-class FindBarTest : public testing::Test
-{
+class FindBarTest : public testing::Test {
 protected:
     void SetUp() override
     {
