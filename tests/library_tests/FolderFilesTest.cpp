@@ -15,14 +15,12 @@
 #include <sys/stat.h>
 #endif
 
-namespace
-{
+namespace {
 
 const QString Sep = QDir::separator();
 
 // Sets the default locale for one test and puts the previous one back.
-class LocaleScope
-{
+class LocaleScope {
 public:
     explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
     ~LocaleScope() { QLocale::setDefault(FPrevious); }
@@ -31,8 +29,7 @@ private:
     QLocale FPrevious;
 };
 
-class FolderFiles : public testing::Test
-{
+class FolderFiles : public testing::Test {
 protected:
     QString Write(const QString& name, qint64 bytes = 1)
     {
@@ -68,9 +65,9 @@ TEST(FormatFileSize, KilobytesRoundedHalfAwayFromZeroWithSeparators)
     const struct {
         qint64 Size;
         const char* Text;
-    } cases[] = { { 0, "0KB" }, { 1, "1KB" }, { 1024, "1KB" }, { 1025, "1KB" }, { 1535, "1KB" }, { 1536, "2KB" },
-        { 2047, "2KB" }, { 1048576, "1,024KB" }, { 1048575, "1,024KB" }, { 5368709120LL, "5,242,880KB" },
-        { UnknownFileSize, "" }, { -5, "" } };
+    } cases[] = {{0, "0KB"}, {1, "1KB"}, {1024, "1KB"}, {1025, "1KB"}, {1535, "1KB"}, {1536, "2KB"},
+        {2047, "2KB"}, {1048576, "1,024KB"}, {1048575, "1,024KB"}, {5368709120LL, "5,242,880KB"},
+        {UnknownFileSize, ""}, {-5, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(FormatFileSize(c.Size), QString::fromLatin1(c.Text)) << c.Size;
 }
@@ -134,12 +131,12 @@ TEST_F(FolderFiles, DropListsFilesFirstThenEachFoldersFiles)
     Write(QStringLiteral("empty/readme.md"));
 
     const TDropFiles drop
-        = CollectDroppedFiles({ shelf, doc, upper, FDir.filePath(QStringLiteral("gone.txt")), empty, hidden });
-    EXPECT_EQ(Paths(drop.Files), (QStringList { upper, hidden, QDir::toNativeSeparators(shelved) }));
+        = CollectDroppedFiles({shelf, doc, upper, FDir.filePath(QStringLiteral("gone.txt")), empty, hidden});
+    EXPECT_EQ(Paths(drop.Files), (QStringList {upper, hidden, QDir::toNativeSeparators(shelved)}));
     EXPECT_EQ(drop.Files[0].Size, 3000);
-    EXPECT_EQ(drop.FoldersWithFiles, QStringList { shelf });
+    EXPECT_EQ(drop.FoldersWithFiles, QStringList {shelf});
 
-    const TDropFiles nothing = CollectDroppedFiles({ doc, empty });
+    const TDropFiles nothing = CollectDroppedFiles({doc, empty});
     EXPECT_TRUE(nothing.Files.empty());
     EXPECT_TRUE(nothing.FoldersWithFiles.isEmpty());
 }
@@ -151,8 +148,8 @@ TEST_F(FolderFiles, DroppedPathsLongerThanTheOldBufferAreTaken)
         name += u'/' + QString(50, QChar(u'a' + i));
     const QString path = Write(name + QStringLiteral("/book.txt"), 10);
     ASSERT_GT(path.size(), 300);
-    const TDropFiles drop = CollectDroppedFiles({ path, FDir.filePath(QStringLiteral("deep")) });
-    EXPECT_EQ(Paths(drop.Files), QStringList { path });
+    const TDropFiles drop = CollectDroppedFiles({path, FDir.filePath(QStringLiteral("deep"))});
+    EXPECT_EQ(Paths(drop.Files), QStringList {path});
 }
 
 TEST_F(FolderFiles, SizeThatCannotBeReadIsUnknown)
@@ -215,8 +212,8 @@ TEST_F(FolderFiles, OnlyExecutablesAreAcceptedAsPrograms)
     EXPECT_EQ(ResolveProgram(QStringLiteral("  ") + script + QStringLiteral(" ")), script);
     EXPECT_EQ(ResolveProgram(QStringLiteral("sh")), QStandardPaths::findExecutable(QStringLiteral("sh")));
     EXPECT_FALSE(ResolveProgram(QStringLiteral("sh")).isEmpty());
-    for (const QString& refused : { plain, FDir.filePath(QStringLiteral("bin")), FDir.filePath(QStringLiteral("gone")),
-             QString(), QStringLiteral("no-such-command-anywhere") })
+    for (const QString& refused : {plain, FDir.filePath(QStringLiteral("bin")), FDir.filePath(QStringLiteral("gone")),
+             QString(), QStringLiteral("no-such-command-anywhere")})
         EXPECT_EQ(ResolveProgram(refused), QString()) << qPrintable(refused);
 }
 #endif
