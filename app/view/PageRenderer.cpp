@@ -13,6 +13,7 @@
 const QString LineFontSample = QStringLiteral(
     "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十");
 const QString PageNoSample = QStringLiteral("第 00 页");
+const QRgb HighlightColor = qRgb(0xFF, 0xD2, 0x4A);
 
 namespace {
 
@@ -21,6 +22,20 @@ constexpr int HeaderAboveText = 26;
 constexpr int RuleAboveText = 10;
 constexpr int FurnitureBelowText = 15;
 constexpr QRgb White = 0xFFFFFFFF;
+
+// Fills the background of bytes [start, end) of a display line drawn at (x, y):
+// the widths of the text before and up to the stretch give its edges.
+void DrawHighlight(QPainter& painter, const TAAFont& aaFont, const TTextFont& spec, QByteArrayView line, int start,
+    int end, int x, int y, int height)
+{
+    start = std::clamp(start, 0, int(line.size()));
+    end = std::clamp(end, start, int(line.size()));
+    if (start == end)
+        return;
+    const int left = aaFont.TextWidth(spec, FromGbk(line.first(start)));
+    const int right = aaFont.TextWidth(spec, FromGbk(line.first(end)));
+    painter.fillRect(x + left, y, right - left, height, QColor(HighlightColor));
+}
 
 } // namespace
 
@@ -118,6 +133,9 @@ void DrawPage(QImage& target, const TOnePage& page, int pageIndex, std::span<con
             painter.setFont(aaFont.Font(TextFontOf(font)));
             painter.setPen(QColor(RgbFromColorRef(font.Color)));
         }
+        if (page.HiStart[i] < page.HiEnd[i])
+            DrawHighlight(painter, aaFont, TextFontOf(font), page.Lines.at(i), page.HiStart[i], page.HiEnd[i], s, y,
+                font.Height);
         aaFont.TextOut(painter, s, y, FromGbk(page.Lines.at(i)));
         y += font.Height + msg.LineSpacing;
     }

@@ -5,6 +5,7 @@
 #include "app/view/TextDrawer.h"
 
 #include <QImage>
+#include <QRgb>
 #include <QString>
 
 #include <span>
@@ -27,6 +28,9 @@ TTextFont TextFontOf(const TLineFont& font);
 void MeasureLineFont(TLineFont& font, const TAAFont& aaFont);
 // FooterWidth and PageNoWidth in the furniture font.
 void MeasurePageFurniture(TPagePublicMsg& msg, const TAAFont& aaFont);
+
+// The background behind the highlighted bytes of a line (search matches).
+extern const QRgb HighlightColor;
 
 // "第 N 页" for the 0-based page index.
 QString PageNumberText(int pageIndex);

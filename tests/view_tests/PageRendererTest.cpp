@@ -302,3 +302,44 @@ TEST_F(DrawPageTest, BackgroundWithoutPreparedBitmapFallsBackToPlainPaper)
 }
 
 } // namespace
+
+TEST_F(DrawPageTest, HighlightFillsTheBackgroundBehindItsBytesOnly)
+{
+    TOnePage page = MakePage(3);
+    const QImage plain = Draw(page);
+    // Bytes 4 to 12 of the second line: its third to sixth characters.
+    page.HiStart[1] = 4;
+    page.HiEnd[1] = 12;
+    const QImage lit = Draw(page);
+
+    const TTextFont font = TextFontOf(Fonts[1]);
+    const int left = page.SideMargin + AAFont.TextWidth(font, LineText.left(2));
+    const int right = page.SideMargin + AAFont.TextWidth(font, LineText.left(6));
+    const int top = page.TopMargin + Fonts[1].Height + Msg.LineSpacing;
+    const QRect stretch(left, top, right - left, Fonts[1].Height);
+    int litPaper = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            if (!stretch.contains(x, y)) {
+                ASSERT_EQ(lit.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+                continue;
+            }
+            // Paper turns to the highlight; the glyphs stay on top of it.
+            if (plain.pixel(x, y) == PaperRgb) {
+                EXPECT_EQ(lit.pixel(x, y), HighlightColor | 0xFF000000) << x << "," << y;
+                ++litPaper;
+            }
+        }
+    EXPECT_GT(litPaper, stretch.width() * stretch.height() / 2);
+}
+
+TEST_F(DrawPageTest, EmptyOrReversedHighlightDrawsNothing)
+{
+    TOnePage page = MakePage(2);
+    const QImage plain = Draw(page);
+    page.HiStart[0] = 6;
+    page.HiEnd[0] = 6;
+    page.HiStart[1] = 10;
+    page.HiEnd[1] = 4;
+    EXPECT_EQ(Draw(page), plain);
+}

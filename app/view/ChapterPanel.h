@@ -1,0 +1,79 @@
+#pragma once
+// The chapter list beside the page list: one row per heading with its title
+// and page, built on demand from plain rows (no item object per row), a menu
+// to switch the heading rules, and the row of the chapter being read kept in
+// step with the current page.
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QMenu;
+class QToolButton;
+class QTreeView;
+
+struct TChapterRow {
+    QString Title;
+    int Page = 0; // 0-based index of the page holding the heading
+};
+
+class TChapterListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using TConversion = std::function<QString(const QString&)>;
+
+    explicit TChapterListModel(QObject* parent = nullptr);
+
+    // Rows in page order.
+    void SetRows(std::vector<TChapterRow> rows);
+    // Script conversion of the titles, as the page list converts its
+    // summaries; an empty function shows them as found.
+    void SetTitleConversion(TConversion conversion);
+    QString Title(int row) const;
+    int Page(int row) const;
+    // The row of the chapter page is in: the last heading at or before it;
+    // -1 before the first heading.
+    int RowOfPage(int page) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<TChapterRow> FRows;
+    TConversion FConversion;
+    mutable std::vector<QString> FConverted; // filled as rows are shown
+};
+
+class TChapterPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TChapterPanel(QWidget* parent = nullptr);
+
+    void SetChapters(std::vector<TChapterRow> rows);
+    // The rule menu's captions and the one checked.
+    void SetChoices(const QStringList& captions, int checked);
+    void SetTitleConversion(TChapterListModel::TConversion conversion);
+    // Selects the row of the chapter being read; emits nothing.
+    void SetCurrentPage(int page);
+    void Clear();
+
+    TChapterListModel* Model() const { return FModel; }
+    QTreeView* View() const { return TreeViewChapters; }
+
+signals:
+    void JumpToPage(int page);
+    void RuleChosen(int index);
+
+private:
+    void TreeViewChaptersActivated(const QModelIndex& index);
+
+    QToolButton* BtnChapterRule = nullptr;
+    QMenu* PopupMenuChapterRule = nullptr;
+    QTreeView* TreeViewChapters = nullptr;
+    TChapterListModel* FModel = nullptr;
+};
