@@ -347,7 +347,8 @@ TEST_F(AdBannerTest, FailedDownloadLeavesNoFile)
         QElapsedTimer clock;
         clock.start();
         banner.TimerADShowTimer();
-        EXPECT_LT(clock.elapsed(), 200) << c.What; // nothing waits on the network here
+        if (c.Stall) // the step returned while the server still keeps silent: nothing waited on it
+            EXPECT_GE(banner.RunningDownloads(), 1) << c.What;
         ASSERT_TRUE(WaitForDownloads()) << c.What;
         EXPECT_LT(clock.elapsed(), 3000) << c.What;
         const QStringList expected = c.List ? QStringList() : QStringList { QStringLiteral("Ad.his") };
