@@ -6,7 +6,10 @@
 // - painting a page against converting and painting it;
 // - writing one page picture in each format.
 //
-//   convertbench [--pages N] [--seed S]
+//   convertbench [--pages N] [--seed S] [--out FOLDER]
+//
+// With --out the pictures are kept there, each also decoded back and saved as
+// PNG, with the first page painted before and after the conversion.
 
 #include "BookGenerator.h"
 #include "app/model/PageConversion.h"
@@ -21,6 +24,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTemporaryDir>
@@ -29,7 +33,8 @@
 #include <array>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void Print(const char* name, double value, const char* unit)
 {
@@ -72,10 +77,12 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("pages"), QStringLiteral("Pages of the book."), QStringLiteral("N"),
-        QStringLiteral("100000")});
-    parser.addOption({QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"),
-        QStringLiteral("2026")});
+    parser.addOption({ QStringLiteral("pages"), QStringLiteral("Pages of the book."), QStringLiteral("N"),
+        QStringLiteral("100000") });
+    parser.addOption(
+        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("2026") });
+    parser.addOption(
+        { QStringLiteral("out"), QStringLiteral("Keep the pictures in this folder."), QStringLiteral("FOLDER") });
     parser.process(app);
     const int pageCount = parser.value(QStringLiteral("pages")).toInt();
     const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();
@@ -167,14 +174,28 @@ int main(int argc, char* argv[])
         Print(smooth ? "paint_smooth_converted_ratio" : "paint_plain_converted_ratio", convertedMs / plainMs, "x");
     }
 
-    QTemporaryDir out;
+    QTemporaryDir temporary;
+    const QString out = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out")) : temporary.path();
+    QDir().mkpath(out);
     const QImage picture = RenderPagePicture(book.Pages[0], 0, fonts, msg, drawer);
-    for (TPicType type : {TPicType::Jpeg, TPicType::Gif, TPicType::Png, TPicType::Bmp}) {
+    for (TPicType type : { TPicType::Jpeg, TPicType::Gif, TPicType::Png, TPicType::Bmp }) {
+        const QString path = QDir(out).filePath(QStringLiteral("page")) + PicTypeExtension(type);
         QElapsedTimer write;
         write.start();
-        const TWriteResult result = WritePicture(picture, out.filePath(QStringLiteral("page")) + PicTypeExtension(type), type);
+        const TWriteResult result = WritePicture(picture, path, type);
         const QByteArray name = "export_" + PicTypeName(type).toLower().toLatin1() + "_ms";
         Print(name.constData(), result.Ok() ? Ms(write) : -1, "ms");
+        if (parser.isSet(QStringLiteral("out")))
+            QImage(path).save(
+                QDir(out).filePath(QStringLiteral("decoded-") + PicTypeName(type) + QStringLiteral(".png")));
+    }
+    if (parser.isSet(QStringLiteral("out"))) {
+        SetConvertMode(book.Pages, ConvertNone);
+        ApplyPageConversion(book.Pages[0]);
+        RenderPagePicture(book.Pages[0], 0, fonts, msg, drawer).save(QDir(out).filePath(u"page-before.png"_qs));
+        SetConvertMode(book.Pages, ConvertToSimplified);
+        ApplyPageConversion(book.Pages[0]);
+        RenderPagePicture(book.Pages[0], 0, fonts, msg, drawer).save(QDir(out).filePath(u"page-converted.png"_qs));
     }
     return chars > 0 ? 0 : 1;
 }

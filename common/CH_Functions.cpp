@@ -3,22 +3,26 @@
 #include "common/Gbk.h"
 
 #include <QDir>
+#include <QHash>
 
-#include <opencc/SimpleConverter.hpp>
+#include <opencc/Config.hpp>
+#include <opencc/Conversion.hpp>
+#include <opencc/ConversionChain.hpp>
+#include <opencc/Converter.hpp>
+#include <opencc/DictGroup.hpp>
+#include <opencc/Exception.hpp>
+#include <opencc/Lexicon.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-struct TScriptConverter::TDirection {
-    QString ConfigFile;
-    mutable std::once_flag Once;
-    mutable std::unique_ptr<opencc::SimpleConverter> Converter;
-    mutable QString Error;
-};
+namespace
+{
 
-namespace {
+constexpr int PairCount = (0xFE - 0x81 + 1) * 256;
 
 bool IsDigitByte(uchar b)
 {
@@ -26,7 +30,8 @@ bool IsDigitByte(uchar b)
 }
 
 // Bytes of the character at p: one, a lead byte and the byte after it, or a
-// four-byte sequence (lead, digit, lead, digit) of the lossless form.
+// four-byte sequence (lead, digit, lead, digit) of the lossless form. Bytes
+// that form no character are stepped over the same way and match no key.
 qsizetype CharLength(const uchar* p, qsizetype left)
 {
     if (!IsGbkLeadByte(p[0]) || left < 2)
@@ -36,12 +41,19 @@ qsizetype CharLength(const uchar* p, qsizetype left)
     return 2;
 }
 
-bool IsAscii(QByteArrayView text)
+int PairIndex(const uchar* p)
 {
-    for (char c : text)
-        if (uchar(c) >= 0x80)
-            return false;
-    return true;
+    return (p[0] - 0x81) * 256 + p[1];
+}
+
+// The bytes of a character as one number; the lengths have disjoint ranges
+// (a single byte below 0x100, a pair from 0x8100, four bytes from 0x81308130).
+quint64 CharCode(const uchar* p, qsizetype length)
+{
+    quint64 code = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        code = code << 8 | p[i];
+    return code;
 }
 
 // The working form of text when it holds every character of it exactly.
@@ -53,29 +65,187 @@ std::optional<QByteArray> EncodeExactly(const QString& text)
     return bytes;
 }
 
-struct TChar {
-    QByteArrayView Bytes;
-    QString Text;
-    bool Clean = false; // decodes and encodes back to the same bytes
-};
-
-std::vector<TChar> SplitChars(QByteArrayView text)
+// What a key becomes in the working form: the mapped characters, except that
+// a character the form cannot hold keeps the key's own character. Nothing
+// when that cannot be paired up (the mapping changed the number of characters).
+std::optional<QByteArray> EncodeValue(const QString& key, const QString& value)
 {
-    std::vector<TChar> chars;
-    const auto* p = reinterpret_cast<const uchar*>(text.data());
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype n = CharLength(p + i, text.size() - i);
-        TChar c;
-        c.Bytes = text.sliced(i, n);
-        c.Text = FromGbk(c.Bytes);
-        c.Clean = ToGbk(c.Text) == c.Bytes;
-        chars.push_back(std::move(c));
-        i += n;
+    if (auto bytes = EncodeExactly(value))
+        return bytes;
+    const QList<uint> keyChars = key.toUcs4();
+    const QList<uint> valueChars = value.toUcs4();
+    if (keyChars.size() != valueChars.size())
+        return std::nullopt;
+    QByteArray bytes;
+    for (qsizetype i = 0; i < valueChars.size(); ++i) {
+        const auto mapped = char32_t(valueChars[i]);
+        const auto own = char32_t(keyChars[i]);
+        auto encoded = EncodeExactly(QString::fromUcs4(&mapped, 1));
+        if (!encoded)
+            encoded = EncodeExactly(QString::fromUcs4(&own, 1));
+        if (!encoded)
+            return std::nullopt;
+        bytes += *encoded;
     }
-    return chars;
+    return bytes;
 }
 
 } // namespace
+
+// One direction of OpenCC's mapping, read off its dictionaries once and held
+// in the working form, so mapping a line touches no other encoding. OpenCC
+// cuts text at the longest phrase of its phrase dictionary and maps each
+// piece by the longest key of its dictionaries, the phrase dictionary first:
+// the same as taking the longest key at every step, which is what Convert does.
+struct TScriptConverter::TDirection {
+    QString ConfigFile;
+    mutable std::once_flag Once;
+    mutable QString Error;
+    mutable bool Loaded = false;
+    // Double-byte characters: 1 + index into Values of their mapping; 0 none.
+    mutable std::vector<uint32_t> Single;
+    mutable std::vector<QByteArray> Values;
+    // The first two characters of every key of more than one (their bytes,
+    // CharCode): the characters of the longest such key. Most places in a
+    // text begin no key, and one lookup of a number tells so.
+    mutable QHash<quint64, quint8> PhraseStarts;
+    // Every key but a double-byte character's own.
+    mutable QHash<QByteArray, QByteArray> Keys;
+    mutable int LongestKey = 1;
+    // Single characters of other lengths among the keys (four-byte ones).
+    mutable bool OtherSingles = false;
+
+    void Load() const;
+    void Add(const std::string& keyUtf8, const std::string& valueUtf8) const;
+    QByteArray Convert(QByteArrayView text) const;
+};
+
+void TScriptConverter::TDirection::Load() const
+{
+    try {
+        opencc::Config config;
+        const opencc::ConverterPtr converter = config.NewFromFile(ConfigFile.toStdString());
+        const auto conversions = converter->GetConversionChain()->GetConversions();
+        // The programs this reader uses (t2s, s2t) map in one step.
+        if (conversions.size() != 1) {
+            Error = QStringLiteral("OpenCC configuration %1 has %2 steps, one expected")
+                        .arg(ConfigFile)
+                        .arg(conversions.size());
+            return;
+        }
+        Single.assign(PairCount, 0);
+        std::vector<opencc::DictPtr> dicts { conversions.front()->GetDict() };
+        if (auto group = std::dynamic_pointer_cast<opencc::DictGroup>(dicts.front())) {
+            const auto members = group->GetDicts();
+            dicts.assign(members.begin(), members.end());
+        }
+        for (const opencc::DictPtr& dict : dicts)
+            for (const auto& entry : *dict->GetLexicon())
+                Add(entry->Key(), entry->GetDefault());
+        Loaded = true;
+    } catch (const opencc::Exception& e) {
+        // OpenCC's own exceptions are no std::exception.
+        Error = QString::fromLocal8Bit(e.what());
+    } catch (const std::exception& e) {
+        Error = QString::fromLocal8Bit(e.what());
+    }
+    if (!Loaded && Error.isEmpty())
+        Error = QStringLiteral("OpenCC cannot load ") + ConfigFile;
+}
+
+void TScriptConverter::TDirection::Add(const std::string& keyUtf8, const std::string& valueUtf8) const
+{
+    const QString keyText = QString::fromUtf8(keyUtf8.data(), qsizetype(keyUtf8.size()));
+    const auto key = EncodeExactly(keyText);
+    if (!key || key->isEmpty())
+        return; // no text of ours holds it
+    const auto value = EncodeValue(keyText, QString::fromUtf8(valueUtf8.data(), qsizetype(valueUtf8.size())));
+    if (!value)
+        return;
+    const auto* p = reinterpret_cast<const uchar*>(key->constData());
+    const qsizetype size = key->size();
+    int chars = 0;
+    for (qsizetype i = 0; i < size; i += CharLength(p + i, size - i))
+        ++chars;
+    const bool pairStart = CharLength(p, size) == 2;
+    if (chars == 1 && pairStart) {
+        // The earlier dictionary wins, as in OpenCC.
+        uint32_t& slot = Single[size_t(PairIndex(p))];
+        if (slot == 0 && *value != *key) {
+            Values.push_back(*value);
+            slot = uint32_t(Values.size());
+        }
+        return;
+    }
+    // A phrase that maps to itself still counts: it keeps its characters from
+    // being mapped one by one ("乾隆" stays, though "乾" alone becomes "干").
+    if (Keys.contains(*key))
+        return;
+    Keys.insert(*key, *value);
+    LongestKey = std::max(LongestKey, chars);
+    if (chars == 1) {
+        OtherSingles = true;
+        return;
+    }
+    const qsizetype first = CharLength(p, size);
+    const qsizetype second = CharLength(p + first, size - first);
+    quint8& longest = PhraseStarts[CharCode(p, first) << 32 | CharCode(p + first, second)];
+    longest = quint8(std::clamp(chars, int(longest), 255));
+}
+
+QByteArray TScriptConverter::TDirection::Convert(QByteArrayView text) const
+{
+    const auto* p = reinterpret_cast<const uchar*>(text.data());
+    const qsizetype n = text.size();
+    QByteArray out;
+    out.reserve(n + n / 4);
+    std::vector<qsizetype> ends(size_t(LongestKey) + 1);
+    // Tries the keys of least to most characters at i, longest first.
+    const auto matchKey = [&](qsizetype i, int least, int most) {
+        int count = 0;
+        for (qsizetype end = i; count < most && end < n;) {
+            end += CharLength(p + end, n - end);
+            ends[size_t(count++)] = end;
+        }
+        for (int m = count; m >= least; --m) {
+            const QByteArray key = QByteArray::fromRawData(text.data() + i, ends[size_t(m - 1)] - i);
+            const auto it = Keys.constFind(key);
+            if (it != Keys.constEnd()) {
+                out += *it;
+                return ends[size_t(m - 1)];
+            }
+        }
+        return qsizetype(-1);
+    };
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype length = CharLength(p + i, n - i);
+        if (i + length < n) {
+            const qsizetype second = CharLength(p + i + length, n - i - length);
+            const quint8 longest = PhraseStarts.value(CharCode(p + i, length) << 32 | CharCode(p + i + length, second));
+            const qsizetype next = longest >= 2 ? matchKey(i, 2, longest) : -1;
+            if (next > i) {
+                i = next;
+                continue;
+            }
+        }
+        if (length == 2) {
+            if (const uint32_t value = Single[size_t(PairIndex(p + i))])
+                out += Values[value - 1];
+            else
+                out.append(text.data() + i, 2);
+            i += 2;
+            continue;
+        }
+        const qsizetype next = OtherSingles ? matchKey(i, 1, 1) : -1;
+        if (next > i) {
+            i = next;
+            continue;
+        }
+        out.append(text.data() + i, length);
+        i += length;
+    }
+    return out;
+}
 
 TScriptConverter::TScriptConverter(const QString& configDir)
     : FConfigDir(configDir)
@@ -94,21 +264,13 @@ TScriptConverter::~TScriptConverter() = default;
 const TScriptConverter::TDirection& TScriptConverter::Direction(TChineseScript to) const
 {
     const TDirection& direction = to == TChineseScript::Simplified ? *FToSimplified : *FToTraditional;
-    std::call_once(direction.Once, [&direction] {
-        try {
-            direction.Converter = std::make_unique<opencc::SimpleConverter>(direction.ConfigFile.toStdString());
-        } catch (const std::exception& e) {
-            direction.Error = QString::fromLocal8Bit(e.what());
-            if (direction.Error.isEmpty())
-                direction.Error = QStringLiteral("OpenCC cannot load ") + direction.ConfigFile;
-        }
-    });
+    std::call_once(direction.Once, [&direction] { direction.Load(); });
     return direction;
 }
 
 bool TScriptConverter::IsAvailable(TChineseScript to) const
 {
-    return Direction(to).Converter != nullptr;
+    return Direction(to).Loaded;
 }
 
 QString TScriptConverter::LoadError(TChineseScript to) const
@@ -116,78 +278,12 @@ QString TScriptConverter::LoadError(TChineseScript to) const
     return Direction(to).Error;
 }
 
-QString TScriptConverter::ConvertUnicode(const QString& text, const TDirection& direction) const
-{
-    const QByteArray utf8 = text.toUtf8();
-    try {
-        const std::string converted = direction.Converter->Convert(utf8.constData(), size_t(utf8.size()));
-        return QString::fromUtf8(converted.data(), qsizetype(converted.size()));
-    } catch (const std::exception&) {
-        return text;
-    }
-}
-
 QByteArray TScriptConverter::Convert(QByteArrayView text, TChineseScript to) const
 {
-    // Text without a double-byte character has nothing to map.
-    if (IsAscii(text))
-        return text.toByteArray();
     const TDirection& direction = Direction(to);
-    if (!direction.Converter)
+    if (!direction.Loaded)
         return text.toByteArray();
-    // The usual line decodes and encodes back exactly and maps to characters
-    // the working form holds: one pass, phrases intact.
-    const QString decoded = FromGbk(text);
-    if (ToGbk(decoded) == text) {
-        const QString converted = ConvertUnicode(decoded, direction);
-        if (converted == decoded)
-            return text.toByteArray();
-        if (auto bytes = EncodeExactly(converted))
-            return *bytes;
-    }
-    return ConvertByRuns(text, direction);
-}
-
-// The slow road, for a line with bytes that do not decode or with a mapping
-// the working form cannot hold: the runs of well-formed characters are mapped
-// each as a whole; bytes that do not decode stay as they are.
-QByteArray TScriptConverter::ConvertByRuns(QByteArrayView text, const TDirection& direction) const
-{
-    const std::vector<TChar> chars = SplitChars(text);
-    QByteArray out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < chars.size();) {
-        if (!chars[i].Clean) {
-            out += chars[i].Bytes;
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        QString run;
-        while (end < chars.size() && chars[end].Clean)
-            run += chars[end++].Text;
-        const QString converted = ConvertUnicode(run, direction);
-        if (auto bytes = EncodeExactly(converted)) {
-            out += *bytes;
-        } else {
-            // Mapped character by character where the mapping kept the count
-            // of characters; a character the working form cannot hold keeps
-            // its own bytes. A run whose count changed stays as it was.
-            const QList<uint> points = converted.toUcs4();
-            if (points.size() == qsizetype(end - i)) {
-                for (size_t k = i; k < end; ++k) {
-                    const auto point = char32_t(points[qsizetype(k - i)]);
-                    const auto bytes = EncodeExactly(QString::fromUcs4(&point, 1));
-                    out += bytes ? QByteArrayView(*bytes) : chars[k].Bytes;
-                }
-            } else {
-                for (size_t k = i; k < end; ++k)
-                    out += chars[k].Bytes;
-            }
-        }
-        i = end;
-    }
-    return out;
+    return direction.Convert(text);
 }
 
 const TScriptConverter& SharedScriptConverter()

@@ -1,10 +1,11 @@
 #pragma once
-// Maps Chinese text between Simplified and Traditional characters with
-// OpenCC, phrase by phrase where its dictionaries know the phrase ("头发"
-// becomes "頭髮", not "頭發"). Text stays in the working form (code page 936):
-// it is decoded, mapped and encoded again, and a character whose mapping the
-// working form cannot hold keeps its original bytes, so nothing turns into
-// "?". When OpenCC or its data is missing, text comes back unchanged.
+// Maps Chinese text between Simplified and Traditional characters by OpenCC's
+// dictionaries, phrase by phrase where they know the phrase ("头发" becomes
+// "頭髮", not "頭發"). The dictionaries are read once into the working form
+// (code page 936), so a line is mapped without leaving it; a character whose
+// mapping the working form cannot hold keeps its original bytes, so nothing
+// turns into "?", and bytes that form no character stay as they are. When
+// OpenCC or its data is missing, text comes back unchanged.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -35,8 +36,6 @@ public:
 private:
     struct TDirection;
     const TDirection& Direction(TChineseScript to) const;
-    QString ConvertUnicode(const QString& text, const TDirection& direction) const;
-    QByteArray ConvertByRuns(QByteArrayView text, const TDirection& direction) const;
 
     QString FConfigDir;
     std::unique_ptr<TDirection> FToSimplified;

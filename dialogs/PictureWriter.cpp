@@ -39,7 +39,7 @@ TWriteResult WritePicture(const QImage& image, const QString& path, TPicType typ
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return {file.errorString()};
+        return { file.errorString() };
     // 24 bits per pixel whatever the renderer drew on; Qt's BMP writer then
     // writes an uncompressed 24-bit bitmap.
     const QImage picture = image.convertToFormat(QImage::Format_RGB888);
@@ -58,9 +58,9 @@ TWriteResult WritePicture(const QImage& image, const QString& path, TPicType typ
         if (file.error() != QFileDevice::NoError)
             error = file.errorString();
         file.cancelWriting();
-        return {error};
+        return { error };
     }
     if (!file.commit())
-        return {file.errorString()};
+        return { file.errorString() };
     return {};
 }

@@ -22,9 +22,10 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
+namespace
+{
 
-constexpr TPicType PicTypes[] = {TPicType::Jpeg, TPicType::Gif, TPicType::Png, TPicType::Bmp};
+constexpr TPicType PicTypes[] = { TPicType::Jpeg, TPicType::Gif, TPicType::Png, TPicType::Bmp };
 
 int DigitCount(int number)
 {
@@ -44,8 +45,8 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, cons
     return label;
 }
 
-QPushButton* CreateButton(QWidget* parent, const char* name, const QString& text, const QString& hint,
-    const QRect& geometry)
+QPushButton* CreateButton(
+    QWidget* parent, const char* name, const QString& text, const QString& hint, const QRect& geometry)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
@@ -108,21 +109,21 @@ TFrmSavePic::TFrmSavePic(const TSavePicSource& source, TPrompter& prompter, QWid
     FAllPages = new TPageCaptionList(source.PageCount, this);
     FChosenPages = new TPageCaptionList(source.PageCount, this);
 
-    Label1 = CreateLabel(this, "Label1", QStringLiteral("所有页面"), {12, 10, 170, 16});
-    RzListBox1 = CreatePageList(this, "RzListBox1", FAllPages, {12, 28, 170, 188});
-    Label2 = CreateLabel(this, "Label2", QStringLiteral("需要保存的页面"), {270, 10, 170, 16});
-    RzListBox2 = CreatePageList(this, "RzListBox2", FChosenPages, {270, 28, 170, 188});
+    Label1 = CreateLabel(this, "Label1", QStringLiteral("所有页面"), { 12, 10, 170, 16 });
+    RzListBox1 = CreatePageList(this, "RzListBox1", FAllPages, { 12, 28, 170, 188 });
+    Label2 = CreateLabel(this, "Label2", QStringLiteral("需要保存的页面"), { 270, 10, 170, 16 });
+    RzListBox2 = CreatePageList(this, "RzListBox2", FChosenPages, { 270, 28, 170, 188 });
 
-    BtnAddAll = CreateButton(this, "BtnAddAll", QStringLiteral(">>"), QStringLiteral("添加全部"), {196, 56, 60, 25});
-    BtnAdd = CreateButton(this, "BtnAdd", QStringLiteral(">"), QStringLiteral("添加已选择"), {196, 90, 60, 25});
-    BtnDel = CreateButton(this, "BtnDel", QStringLiteral("<"), QStringLiteral("移除已选择"), {196, 124, 60, 25});
-    BtnDelAll = CreateButton(this, "BtnDelAll", QStringLiteral("<<"), QStringLiteral("移除全部"), {196, 158, 60, 25});
+    BtnAddAll = CreateButton(this, "BtnAddAll", QStringLiteral(">>"), QStringLiteral("添加全部"), { 196, 56, 60, 25 });
+    BtnAdd = CreateButton(this, "BtnAdd", QStringLiteral(">"), QStringLiteral("添加已选择"), { 196, 90, 60, 25 });
+    BtnDel = CreateButton(this, "BtnDel", QStringLiteral("<"), QStringLiteral("移除已选择"), { 196, 124, 60, 25 });
+    BtnDelAll = CreateButton(this, "BtnDelAll", QStringLiteral("<<"), QStringLiteral("移除全部"), { 196, 158, 60, 25 });
     connect(BtnAddAll, &QPushButton::clicked, this, &TFrmSavePic::BtnAddAllClick);
     connect(BtnAdd, &QPushButton::clicked, this, &TFrmSavePic::BtnAddClick);
     connect(BtnDel, &QPushButton::clicked, this, &TFrmSavePic::BtnDelClick);
     connect(BtnDelAll, &QPushButton::clicked, this, &TFrmSavePic::BtnDelAllClick);
 
-    Label3 = CreateLabel(this, "Label3", QStringLiteral("保存路径"), {12, 231, 70, 16});
+    Label3 = CreateLabel(this, "Label3", QStringLiteral("保存路径"), { 12, 231, 70, 16 });
     RzButtonEdit1 = new QLineEdit(this);
     RzButtonEdit1->setObjectName(QStringLiteral("RzButtonEdit1"));
     RzButtonEdit1->setGeometry(84, 228, 356, 22);
@@ -131,11 +132,11 @@ TFrmSavePic::TFrmSavePic(const TSavePicSource& source, TPrompter& prompter, QWid
     folderButton->setObjectName(QStringLiteral("RzButtonEdit1Button"));
     connect(folderButton, &QAction::triggered, this, &TFrmSavePic::RzButtonEdit1ButtonClick);
 
-    Label4 = CreateLabel(this, "Label4", QStringLiteral("文件名前缀"), {12, 259, 70, 16});
+    Label4 = CreateLabel(this, "Label4", QStringLiteral("文件名前缀"), { 12, 259, 70, 16 });
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
     RzEdit1->setGeometry(84, 256, 170, 22);
-    Label5 = CreateLabel(this, "Label5", QStringLiteral("文件类型"), {270, 259, 60, 16});
+    Label5 = CreateLabel(this, "Label5", QStringLiteral("文件类型"), { 270, 259, 60, 16 });
     RzComboBox1 = new QComboBox(this);
     RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
     RzComboBox1->setGeometry(332, 256, 108, 22);
@@ -143,10 +144,10 @@ TFrmSavePic::TFrmSavePic(const TSavePicSource& source, TPrompter& prompter, QWid
         RzComboBox1->addItem(PicTypeName(type));
     RzComboBox1->setCurrentIndex(0);
 
-    BtnOk = CreateButton(this, "BtnOk", QStringLiteral("确定(&O)"), QString(), {284, 286, 75, 25});
+    BtnOk = CreateButton(this, "BtnOk", QStringLiteral("确定(&O)"), QString(), { 284, 286, 75, 25 });
     BtnOk->setDefault(true);
     connect(BtnOk, &QPushButton::clicked, this, &TFrmSavePic::BtnOkClick);
-    BtnCancel = CreateButton(this, "BtnCancel", QStringLiteral("取消(&C)"), QString(), {365, 286, 75, 25});
+    BtnCancel = CreateButton(this, "BtnCancel", QStringLiteral("取消(&C)"), QString(), { 365, 286, 75, 25 });
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmSavePic::reject);
 
     RzPanel1 = new QFrame(this);
@@ -155,7 +156,7 @@ TFrmSavePic::TFrmSavePic(const TSavePicSource& source, TPrompter& prompter, QWid
     RzPanel1->setFrameShadow(QFrame::Raised);
     RzPanel1->setAutoFillBackground(true);
     RzPanel1->setGeometry(96, 118, 260, 72);
-    Label6 = CreateLabel(RzPanel1, "Label6", QStringLiteral("正在保存，请稍候..."), {16, 12, 228, 16});
+    Label6 = CreateLabel(RzPanel1, "Label6", QStringLiteral("正在保存，请稍候..."), { 16, 12, 228, 16 });
     RzProgressBar1 = new QProgressBar(RzPanel1);
     RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
     RzProgressBar1->setGeometry(16, 36, 228, 18);
@@ -278,12 +279,11 @@ void TFrmSavePic::SaveNextPicture()
     const QString path = PictureFileName(FSaveFolder, FSavePrefix, page, FSource.PageCount, FSaveType);
     const QImage image = FSource.RenderPage ? FSource.RenderPage(page) : QImage();
     const TWriteResult result
-        = image.isNull() ? TWriteResult{QStringLiteral("无法绘制页面")} : FWriter(image, path, FSaveType);
+        = image.isNull() ? TWriteResult { QStringLiteral("无法绘制页面") } : FWriter(image, path, FSaveType);
     if (!result.Ok()) {
         // Pictures written so far stay; the user may correct the folder and try again.
         EndSaving();
-        FPrompter.Error(this,
-            QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), result.Error));
+        FPrompter.Error(this, QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), result.Error));
         return;
     }
     if (++FSaveNext < FSaveQueue.size()) {

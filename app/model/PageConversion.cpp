@@ -48,6 +48,16 @@ QByteArray ConvertByMode(QByteArrayView text, int mode, const TScriptConverter& 
     }
 }
 
+QString ConversionUnavailableNotice(const TScriptConverter& converter)
+{
+    QString error = converter.LoadError(TChineseScript::Simplified);
+    if (error.isEmpty())
+        error = converter.LoadError(TChineseScript::Traditional);
+    if (error.isEmpty())
+        return {};
+    return QStringLiteral("无法载入简繁转换数据，文字保持原样。\n") + error;
+}
+
 QByteArray OriginalFirstText(const TOnePage& page)
 {
     for (int i = 0; i < page.Lines.count(); ++i) {

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 class TScriptConverter;
 
@@ -29,6 +30,10 @@ void ApplyPageConversion(TOnePage& page, const TScriptConverter& converter);
 // text mapped by a ConvertMode; a copy of it for mode 0.
 QByteArray ConvertByMode(QByteArrayView text, int mode);
 QByteArray ConvertByMode(QByteArrayView text, int mode, const TScriptConverter& converter);
+
+// What the commands tell the user, once, when the mapping cannot be loaded
+// (the text then stays as it is); empty while it can be.
+QString ConversionUnavailableNotice(const TScriptConverter& converter);
 
 // The page's first non-blank line as laid out, trimmed: the page list's
 // summary before any conversion.

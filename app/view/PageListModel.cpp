@@ -3,7 +3,8 @@
 #include "app/model/PageConversion.h"
 #include "common/Gbk.h"
 
-namespace {
+namespace
+{
 
 constexpr qsizetype FirstTextCacheSize = 4096;
 
@@ -34,7 +35,7 @@ void TPageListModel::SetConvertMode(int mode)
     FConvertMode = mode;
     FFirstTexts.clear();
     if (rowCount() > 0)
-        emit dataChanged(index(0, 1), index(rowCount() - 1, 1), {Qt::DisplayRole});
+        emit dataChanged(index(0, 1), index(rowCount() - 1, 1), { Qt::DisplayRole });
 }
 
 QString TPageListModel::Caption(int row) const

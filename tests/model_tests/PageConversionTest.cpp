@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class PageConversion : public testing::Test {
 protected:
@@ -44,7 +45,7 @@ protected:
 
 TEST_F(PageConversion, TraditionalPageShowsSimplifiedOnlyOnceApplied)
 {
-    Build({u"說話開門見山"_qs, QString(), u"Chapter 1"_qs, u"頭髮很長"_qs});
+    Build({ u"說話開門見山"_qs, QString(), u"Chapter 1"_qs, u"頭髮很長"_qs });
     SetConvertMode(FPages, ConvertToSimplified);
     EXPECT_EQ(Line(0, 0), u"說話開門見山"_qs) << "the command itself touches no line";
 
@@ -81,7 +82,7 @@ TEST_F(PageConversion, OnlyPagesAppliedHoldConvertedCopies)
 
 TEST_F(PageConversion, SimplifiedThenTraditionalGivesTheTraditionalMapping)
 {
-    Build({u"他的头发很长"_qs});
+    Build({ u"他的头发很长"_qs });
     SetConvertMode(FPages, ConvertToSimplified);
     ApplyPageConversion(FPages[0]);
     EXPECT_EQ(Line(0, 0), u"他的头发很长"_qs);
@@ -94,7 +95,7 @@ TEST_F(PageConversion, SimplifiedThenTraditionalGivesTheTraditionalMapping)
 // the book's own Traditional text; the lines are mapped from the book instead.
 TEST_F(PageConversion, SwitchingBackMapsTheBooksTextNotTheEarlierMapping)
 {
-    Build({u"裡面"_qs});
+    Build({ u"裡面"_qs });
     SetConvertMode(FPages, ConvertToSimplified);
     ApplyPageConversion(FPages[0]);
     EXPECT_EQ(Line(0, 0), u"里面"_qs);
@@ -106,7 +107,7 @@ TEST_F(PageConversion, SwitchingBackMapsTheBooksTextNotTheEarlierMapping)
 
 TEST_F(PageConversion, PaintingAgainInTheSameModeConvertsNothing)
 {
-    Build({u"說話開門見山"_qs});
+    Build({ u"說話開門見山"_qs });
     SetConvertMode(FPages, ConvertToSimplified);
     ApplyPageConversion(FPages[0]);
     const char* copy = FPages[0].Lines.at(0).data();
@@ -116,10 +117,10 @@ TEST_F(PageConversion, PaintingAgainInTheSameModeConvertsNothing)
 
 TEST_F(PageConversion, NewlyLaidOutBookIsUnconverted)
 {
-    Build({u"說話開門見山"_qs});
+    Build({ u"說話開門見山"_qs });
     SetConvertMode(FPages, ConvertToSimplified);
     ApplyPageConversion(FPages[0]);
-    Build({u"開門見山"_qs});
+    Build({ u"開門見山"_qs });
     EXPECT_EQ(FPages[0].ConvertMode, ConvertNone);
     EXPECT_EQ(FPages[0].Lines.conversion(), ConvertNone);
     ApplyPageConversion(FPages[0]);
@@ -128,7 +129,7 @@ TEST_F(PageConversion, NewlyLaidOutBookIsUnconverted)
 
 TEST_F(PageConversion, FirstTextIsTakenFromTheLaidOutLines)
 {
-    Build({QString(), u"  "_qs, u"　　第一回 說話"_qs});
+    Build({ QString(), u"  "_qs, u"　　第一回 說話"_qs });
     SetConvertMode(FPages, ConvertToSimplified);
     ApplyPageConversion(FPages[0]);
     EXPECT_EQ(FromGbk(OriginalFirstText(FPages[0])), u"　　第一回 說話"_qs);
@@ -141,9 +142,11 @@ TEST_F(PageConversion, WithoutConverterDataLinesStayAsTheyAre)
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
     const TScriptConverter missing(empty.path());
-    Build({u"說話開門見山"_qs, u"头发"_qs});
+    Build({ u"說話開門見山"_qs, u"头发"_qs });
     SetConvertMode(FPages, ConvertToTraditional);
     ApplyPageConversion(FPages[0], missing);
     EXPECT_EQ(Line(0, 0), u"說話開門見山"_qs);
     EXPECT_EQ(Line(0, 1), u"头发"_qs);
+    EXPECT_TRUE(ConversionUnavailableNotice(missing).startsWith(u"无法载入简繁转换数据"_qs));
+    EXPECT_EQ(ConversionUnavailableNotice(SharedScriptConverter()), QString());
 }

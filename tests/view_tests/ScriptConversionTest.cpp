@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class ScriptConversion : public testing::Test {
 protected:
@@ -60,8 +61,8 @@ protected:
 TEST_F(ScriptConversion, PaintedPageShowsTheSimplifiedFormsButNotInItsHeader)
 {
     TTextFile traditionalText, simplifiedText;
-    TPages pages = Build({u"說話開門見山"_qs, QString(), u"頭髮很長"_qs}, traditionalText);
-    const TPages simplified = Build({u"说话开门见山"_qs, QString(), u"头发很长"_qs}, simplifiedText);
+    TPages pages = Build({ u"說話開門見山"_qs, QString(), u"頭髮很長"_qs }, traditionalText);
+    const TPages simplified = Build({ u"说话开门见山"_qs, QString(), u"头发很长"_qs }, simplifiedText);
     const QImage before = Draw(pages[0]);
 
     SetConvertMode(pages, ConvertToSimplified);
@@ -106,7 +107,7 @@ TEST_F(ScriptConversion, PageListFirstTextsFollowTheModeAndANewBookIsUnconverted
     EXPECT_EQ(shown(0), u"第一回 裡面"_qs);
 
     TTextFile other;
-    TPages next = Build({u"說話"_qs}, other);
+    TPages next = Build({ u"說話"_qs }, other);
     model.Reset(&next);
     EXPECT_EQ(model.ConvertMode(), ConvertNone);
     EXPECT_EQ(shown(0), u"說話"_qs);
