@@ -174,6 +174,14 @@ int main(int argc, char* argv[])
         Print(smooth ? "paint_smooth_converted_ratio" : "paint_plain_converted_ratio", convertedMs / plainMs, "x");
     }
 
+    // The conversion alone: 40 lines of a page not converted before.
+    SetConvertMode(book.Pages, ConvertToTraditional);
+    QElapsedTimer alone;
+    alone.start();
+    for (int i = 0; i < Runs; ++i)
+        ApplyPageConversion(book.Pages[size_t(i)]);
+    Print("page_conversion_us", Ms(alone) * 1000.0 / Runs, "us");
+
     QTemporaryDir temporary;
     const QString out = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out")) : temporary.path();
     QDir().mkpath(out);
