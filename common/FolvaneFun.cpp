@@ -48,3 +48,12 @@ void NextMarkToken(QString& list, QString& token)
     token = list.first(bar);
     list = list.sliced(bar + 1);
 }
+
+bool IsValidFileName(QStringView text)
+{
+    static constexpr QStringView forbidden = u"/\\:*?<>\"|";
+    for (QChar c : text)
+        if (forbidden.contains(c))
+            return false;
+    return true;
+}

@@ -23,3 +23,7 @@ QString ZeroPad(const QString& text, int n);
 // Takes the first entry off a "|"-separated list: token is the text before the
 // first "|" and list what follows it; without "|" token is the whole list.
 void NextMarkToken(QString& list, QString& token);
+
+// True when text holds none of the characters a file name cannot hold:
+// / \ : * ? < > " |. The empty text is valid.
+bool IsValidFileName(QStringView text);

@@ -10,6 +10,11 @@ QByteArrayView TPageLines::at(int i) const
     for (const auto& [index, text] : FReplaced)
         if (index == i)
             return text;
+    return original(i);
+}
+
+QByteArrayView TPageLines::original(int i) const
+{
     return QByteArrayView(FBuffer.constData() + FStart[i], FLength[i]);
 }
 
@@ -33,7 +38,13 @@ void TPageLines::replace(int i, const QByteArray& text)
 void TPageLines::clear()
 {
     FCount = 0;
-    FReplaced.clear();
+    restore();
+}
+
+void TPageLines::restore()
+{
+    FReplaced = {};
+    FConversion = 0;
 }
 
 int32_t PageWidthFor(const TLineFont& body)

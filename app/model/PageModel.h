@@ -79,12 +79,22 @@ public:
     void replace(int i, const QByteArray& text);
     void clear();
 
+    // The line as laid out, whatever replaced it since.
+    QByteArrayView original(int i) const;
+    // Drops every replacement: the lines are views into the buffer again.
+    void restore();
+    // The script conversion the lines are in (a TOnePage ConvertMode); 0 as
+    // laid out, and again after clear() or restore().
+    int conversion() const { return FConversion; }
+    void setConversion(int mode) { FConversion = static_cast<int8_t>(mode); }
+
 private:
     QByteArray FBuffer;
     std::array<uint32_t, LinesPerPage> FStart{};
     std::array<uint8_t, LinesPerPage> FLength{};
     std::vector<std::pair<int, QByteArray>> FReplaced;
     int FCount = 0;
+    int8_t FConversion = 0;
 };
 
 struct TOnePage {

@@ -1,7 +1,14 @@
 #include "app/view/PageListModel.h"
 
-#include "app/model/Pagination.h"
+#include "app/model/PageConversion.h"
 #include "common/Gbk.h"
+
+namespace
+{
+
+constexpr qsizetype FirstTextCacheSize = 4096;
+
+} // namespace
 
 TPageListModel::TPageListModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -12,6 +19,8 @@ void TPageListModel::Reset(const TPages* pages)
 {
     beginResetModel();
     FPages = pages;
+    // A newly laid-out book is shown unconverted.
+    FConvertMode = 0;
     FFirstTexts.clear();
     endResetModel();
 }
@@ -21,10 +30,12 @@ void TPageListModel::PageChanged(int row)
     emit dataChanged(index(row, 0), index(row, 1));
 }
 
-void TPageListModel::SetFirstText(int row, const QString& text)
+void TPageListModel::SetConvertMode(int mode)
 {
-    FFirstTexts.insert(row, text);
-    emit dataChanged(index(row, 1), index(row, 1));
+    FConvertMode = mode;
+    FFirstTexts.clear();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 1), index(rowCount() - 1, 1), { Qt::DisplayRole });
 }
 
 QString TPageListModel::Caption(int row) const
@@ -36,10 +47,16 @@ QString TPageListModel::FirstText(int row) const
 {
     if (!FPages || row < 0 || row >= rowCount())
         return {};
+    if (FConvertMode == 0)
+        return FromGbk(OriginalFirstText((*FPages)[row]));
     const auto it = FFirstTexts.constFind(row);
     if (it != FFirstTexts.constEnd())
         return *it;
-    return FromGbk(PageFirstText((*FPages)[row]));
+    if (FFirstTexts.size() >= FirstTextCacheSize)
+        FFirstTexts.clear();
+    const QString text = FromGbk(ConvertByMode(OriginalFirstText((*FPages)[row]), FConvertMode));
+    FFirstTexts.insert(row, text);
+    return text;
 }
 
 int TPageListModel::rowCount(const QModelIndex& parent) const

@@ -18,8 +18,10 @@ public:
     void Reset(const TPages* pages);
     void Clear() { Reset(nullptr); }
     void PageChanged(int row);
-    // A row's first-line text after the script conversion rewrote it.
-    void SetFirstText(int row, const QString& text);
+    // Shows the first-line texts mapped by a page ConvertMode (0: as laid
+    // out). Rows are mapped when they are shown, and remembered.
+    void SetConvertMode(int mode);
+    int ConvertMode() const { return FConvertMode; }
 
     QString Caption(int row) const;
     QString FirstText(int row) const;
@@ -32,5 +34,8 @@ public:
 private:
     const TPages* FPages = nullptr;
     QIcon FBookmarkIcon;
-    QHash<int, QString> FFirstTexts;
+    int FConvertMode = 0;
+    // Mapped first-line texts of the rows shown so far; bounded, since a
+    // user may page through all of a big book's rows.
+    mutable QHash<int, QString> FFirstTexts;
 };

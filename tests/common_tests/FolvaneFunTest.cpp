@@ -79,3 +79,11 @@ TEST(FolvaneFun, NextMarkTokenTakesEntriesInOrder)
     NextMarkToken(list, token);
     EXPECT_TRUE(token.isEmpty());
 }
+
+TEST(IsValidFileName, RefusesEachCharacterAFileNameCannotHold)
+{
+    EXPECT_TRUE(IsValidFileName(u""));
+    EXPECT_TRUE(IsValidFileName(u"三国 演义.v2_(上)"));
+    for (QChar c : QStringView(u"/\\:*?<>\"|"))
+        EXPECT_FALSE(IsValidFileName(u"a"_qs + c + u"b"_qs)) << c.toLatin1();
+}
