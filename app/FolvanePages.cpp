@@ -4,6 +4,7 @@
 #include "app/ControlTag.h"
 #include "app/StatusPane.h"
 #include "app/UnitFolvane.h"
+#include "app/model/PageConversion.h"
 #include "app/view/PageListModel.h"
 #include "app/view/PagePublicMsg.h"
 #include "app/view/PageRenderer.h"
@@ -43,7 +44,9 @@ const TPageBox* TFrmFolvane::PageViewBox(int index) const
 
 QImage TFrmFolvane::RenderPageView(int index)
 {
-    const TOnePage& page = FDocument->Pages()[index];
+    TOnePage& page = FDocument->MutablePages()[index];
+    // A page takes the chosen script when it is drawn for the reading area.
+    ApplyPageConversion(page);
     QImage image(page.Width, page.Height, QImage::Format_RGB32);
     // The shadow strip blends over the reading area's own colour.
     image.fill(ScrollBoxPages->BackgroundColor());
@@ -66,7 +69,7 @@ int TFrmFolvane::PageLeftEdge() const
 
 int TFrmFolvane::CreatePageView(int pageIndex, bool create, qint64 top)
 {
-    TOnePage& page = FDocument->PagesForLayout()[pageIndex];
+    TOnePage& page = FDocument->MutablePages()[pageIndex];
     if (create && !page.PageView)
         page.PageView = TPageBox{PageLeftEdge(), top + ScrollBoxPages->VertPosition(), page.Width, page.Height};
     return ClampToInt(top + page.Height + PageGap);
@@ -74,7 +77,7 @@ int TFrmFolvane::CreatePageView(int pageIndex, bool create, qint64 top)
 
 void TFrmFolvane::EnsurePageViews(int pageIndex)
 {
-    TPages& pages = FDocument->PagesForLayout();
+    TPages& pages = FDocument->MutablePages();
     if (pages.empty() || !pages[0].PageView)
         return;
     const TPageBox& first = *pages[0].PageView;
@@ -141,7 +144,7 @@ void TFrmFolvane::ScrollBoxPagesExit()
 void TFrmFolvane::CenterPageViews()
 {
     ScrollBoxPages->DisableAutoRange();
-    TPages& pages = FDocument->PagesForLayout();
+    TPages& pages = FDocument->MutablePages();
     if (!pages.empty() && pages[0].PageView) {
         const int left = PageLeftEdge();
         for (TOnePage& page : pages)
@@ -247,7 +250,7 @@ void TFrmFolvane::RelayoutPages()
     ++FRelayoutCount;
     PreparePaper(false);
     ScrollBoxPages->InvalidateAll();
-    TPages& pages = FDocument->PagesForLayout();
+    TPages& pages = FDocument->MutablePages();
     if (pages.empty())
         return;
 

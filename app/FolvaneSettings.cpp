@@ -9,6 +9,7 @@
 #include "app/view/PageRenderer.h"
 #include "app/view/Paper.h"
 #include "common/AppPaths.h"
+#include "common/ProductInfo.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -19,8 +20,6 @@
 #include <cmath>
 
 namespace {
-
-const QString FooterAddress = QStringLiteral("http://www.quillmere.com");
 
 bool SameTypography(const TSettings& a, const TSettings& b)
 {
@@ -48,7 +47,7 @@ void TFrmFolvane::LoadSettings()
     }
 
     PagePublicMsg.FileName.clear();
-    PagePublicMsg.FooterText = FooterAddress;
+    PagePublicMsg.FooterText = ProductHomePage;
     TLineFont& body = FLineFonts[1];
     body = values.TextFont;
     MeasureBodyFont();

@@ -8,6 +8,7 @@
 #include "app/view/PageListModel.h"
 #include "app/library/BookmarkStore.h"
 #include "app/library/HistoryStore.h"
+#include "app/library/StartPageStore.h"
 #include "app/model/SettingsStore.h"
 #include "app/view/PagePublicMsg.h"
 #include "common/AppPaths.h"
@@ -77,7 +78,8 @@ static void InitResources()
     Q_INIT_RESOURCE(resources);
 }
 
-TFrmFolvane::TFrmFolvane(std::unique_ptr<TPrompter> prompter, std::unique_ptr<TShell> shell, QWidget* parent)
+TFrmFolvane::TFrmFolvane(std::unique_ptr<TPrompter> prompter, std::unique_ptr<TShell> shell, const QString& adListURL,
+                         QWidget* parent)
     : QMainWindow(parent)
     , FShell(shell ? std::move(shell) : std::make_unique<TPlatformShell>())
     , FPrompter(std::move(prompter))
@@ -104,13 +106,11 @@ TFrmFolvane::TFrmFolvane(std::unique_ptr<TPrompter> prompter, std::unique_ptr<TS
     TimerScroll = new QTimer(this);
     TimerScroll->setObjectName(QStringLiteral("TimerScroll"));
     TimerScroll->setInterval(2000);
-    TimerAD = new QTimer(this);
-    TimerAD->setObjectName(QStringLiteral("TimerAD"));
-    TimerAD->setInterval(10000);
-    TimerADShow = new QTimer(this);
-    TimerADShow->setObjectName(QStringLiteral("TimerADShow"));
-    TimerADShow->setInterval(1000);
-    TimerADShow->setSingleShot(true);
+    FStartPageStore = MakeStartPageStore();
+    FAdBanner = new TAdBanner({PanelAD, ImageAD, RzURLLabelAD, LabelAD}, adListURL,
+                              StateDir() + QStringLiteral("Sup"), std::make_shared<TSystemAdClock>(),
+                              [this](const QString& url) { return FShell->OpenURL(url); },
+                              [this](const QString& url) { OfferStartPage(url); }, this);
 
     ConnectHandlers();
     FormCreate();
@@ -164,6 +164,13 @@ void TFrmFolvane::ConnectHandlers()
     qApp->installEventFilter(this);
     bind("PM_Mark", &TFrmFolvane::M_SetMarkClick);
     bind("M_DelAllMark", &TFrmFolvane::M_DelAllMarkClick);
+    bind("M_Options", &TFrmFolvane::M_OptionsClick);
+    bind("M_About", &TFrmFolvane::M_AboutClick);
+    bind("M_HomePage", &TFrmFolvane::M_HomePageClick);
+    bind("M_SaveAs", &TFrmFolvane::M_SaveAsClick);
+    bind("M_FTJT", &TFrmFolvane::M_FTJTClick);
+    bind("M_JTFT", &TFrmFolvane::M_JTFTClick);
+    connect(BtnSaveAs, &QToolButton::clicked, this, &TFrmFolvane::M_SaveAsClick);
     connect(BtnMark, &QToolButton::clicked, this, &TFrmFolvane::M_SetMarkClick);
     ConnectFileHandlers();
 
@@ -191,7 +198,7 @@ void TFrmFolvane::FormCreate()
     LoadFileHistory();
     LoadFolderHistory();
     // Drops on the reading area and the file list arrive as signals of those controls.
-    TimerADShow->start();
+    FAdBanner->Start();
     TakeScreenshotWhenAsked();
 }
 
@@ -347,7 +354,6 @@ void TFrmFolvane::CreateTopPanel()
     ImageAD = new QLabel(PanelAD);
     ImageAD->setObjectName(QStringLiteral("ImageAD"));
     ImageAD->setGeometry(0, 0, 170, 48);
-    ImageAD->setScaledContents(true);
     SetTag(ImageAD, -1);
     RzURLLabelAD = new QLabel(QStringLiteral("ADURL"), RzPanelTop);
     RzURLLabelAD->setObjectName(QStringLiteral("RzURLLabelAD"));

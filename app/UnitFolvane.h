@@ -11,6 +11,7 @@
 #include "app/model/ReaderSettings.h"
 #include "app/view/PageView.h"
 #include "app/view/TextDrawer.h"
+#include "online/AdBanner.h"
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -35,6 +36,7 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class TAnimatedCursor;
+class TStartPageStore;
 class TPageListModel;
 class TStatusPane;
 class TTopPanel;
@@ -47,9 +49,10 @@ class TFrmFolvane : public QMainWindow, private TPageViewClient {
 public:
     // The prompter answers every question the window asks, the shell takes the
     // files handed to the desktop; tests pass a scripted prompter and a recording shell.
+    // adListURL is the full address of the advertisement list; empty fetches nothing.
     explicit TFrmFolvane(std::unique_ptr<TPrompter> prompter = std::make_unique<TQtPrompter>(),
                          std::unique_ptr<TShell> shell = std::make_unique<TPlatformShell>(),
-                         QWidget* parent = nullptr);
+                         const QString& adListURL = DefaultAdListURL(), QWidget* parent = nullptr);
     ~TFrmFolvane() override;
 
     bool OpenTextFile(const QString& fileName, bool ignoreReadingPoint);
@@ -185,6 +188,16 @@ private:
     void BtnAutoScrollClick();
     void TimerScrollTimer();
 
+    // Dialogs and script conversion
+    void M_OptionsClick();
+    void M_AboutClick();
+    void M_HomePageClick();
+    void M_SaveAsClick();
+    void M_FTJTClick();
+    void M_JTFTClick();
+    void ConvertCommand(int mode);
+    void OfferStartPage(const QString& address);
+
     // Typography
     void BtnFontClick();
     void BtnLineSpaceClick();
@@ -285,8 +298,9 @@ private:
     TStatusPane* RzStatusPane4 = nullptr;
 
     QTimer* TimerScroll = nullptr;
-    QTimer* TimerAD = nullptr;
-    QTimer* TimerADShow = nullptr;
+    TAdBanner* FAdBanner = nullptr;
+    std::unique_ptr<TStartPageStore> FStartPageStore;
+    bool FConversionNoticeShown = false;
 
     QMenu* M_HisFile = nullptr;
     QMenu* M_HisFolder = nullptr;

@@ -126,7 +126,8 @@ int main(int argc, char* argv[])
     QTemporaryDir state;
     SetAppDirsForTesting(state.path(), state.path());
     RegisterFontSubstitutions();
-    TFrmFolvane window;
+    // No advertisement list: the benchmark measures the reader alone.
+    TFrmFolvane window(std::make_unique<TQtPrompter>(), std::make_unique<TPlatformShell>(), QString());
     window.resize(1280, 900);
     window.show();
     QCoreApplication::processEvents();

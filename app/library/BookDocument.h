@@ -58,9 +58,10 @@ public:
     int32_t TotalChars() const { return FTotalChars; }
     int PageCount() const { return static_cast<int>(FPages.size()); }
     const TPages& Pages() const { return FPages; }
-    // The reading area keeps the page boxes and geometry in the pages; it
-    // changes nothing else through this.
-    TPages& PagesForLayout() { return FPages; }
+    // The reading area keeps the page boxes and geometry in the pages, and the
+    // script conversion rewrites the lines of the pages it shows; nothing else
+    // changes the pages through this.
+    TPages& MutablePages() { return FPages; }
 
     // 1-based; 0 when no page is current.
     int CurPage() const { return FCurPage; }

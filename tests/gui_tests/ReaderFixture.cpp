@@ -32,7 +32,9 @@ TFrmFolvane& ReaderFixture::Start()
     prompter->FontAnswers = &FFontAnswers;
     prompter->LineSpacingAnswers = &FLineSpacingAnswers;
     prompter->CountDownTickMs = &FCountDownTickMs;
-    FWindow = std::make_unique<TFrmFolvane>(std::move(prompter), std::make_unique<TFakeShell>(&FShellCalls));
+    // No advertisement list: tests never reach beyond this machine.
+    FWindow = std::make_unique<TFrmFolvane>(std::move(prompter), std::make_unique<TFakeShell>(&FShellCalls),
+                                            QString());
     FWindow->resize(1200, 900);
     FWindow->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
