@@ -36,35 +36,63 @@ private:
 // end are those of the text, since a line end is no lead byte and a run of
 // lead-range bytes cannot reach across it. So one pass over the text serves
 // every line, and the characters of a line follow from the lead bits before
-// its start and its end.
+// its start and its end. The words of one line at a time are kept, so it is
+// known before the line is cut whether it may hold four-byte characters.
 class TTextLeadScan {
 public:
     TTextLeadScan(const uchar* text, qsizetype length) : FText(text), FLength(length) {}
 
-    bool IsLead(qsizetype i)
+    // Makes the bytes [from, to) of the text the current line; lines come in order.
+    void Load(qsizetype from, qsizetype to)
     {
-        MoveTo(i >> 6);
-        return FLeads >> (i & 63) & 1;
+        FLine.clear();
+        FFirstWord = from >> 6;
+        FDigitPairs = false;
+        if (to <= from)
+            return;
+        for (qsizetype w = FFirstWord; w <= (to - 1) >> 6; ++w) {
+            MoveTo(w);
+            FLine.push_back({FLeads, FBefore});
+            uint64_t digits = FDigits;
+            if (w == FFirstWord)
+                digits &= ~uint64_t(0) << (from & 63);
+            if (w == (to - 1) >> 6 && ((to - 1) & 63) != 63)
+                digits &= (uint64_t(2) << ((to - 1) & 63)) - 1;
+            FDigitPairs |= digits != 0;
+        }
     }
 
-    // Lead bits at positions below i (i at most the text's length).
-    int64_t LeadsBefore(qsizetype i)
+    bool IsLead(qsizetype i) const { return FLine[size_t((i >> 6) - FFirstWord)].Leads >> (i & 63) & 1; }
+
+    // Lead bits at positions below i, for i within the current line or just past it.
+    int64_t LeadsBefore(qsizetype i) const
     {
-        if (i >= FLength) {
-            MoveTo((FLength - 1) >> 6);
-            return FBits.LeadCount();
+        const size_t k = size_t((i >> 6) - FFirstWord);
+        if (k == FLine.size()) {
+            const TWord& last = FLine.back();
+            return last.Before + std::popcount(last.Leads);
         }
-        MoveTo(i >> 6);
-        return FBefore + std::popcount(FLeads & ((uint64_t(1) << (i & 63)) - 1));
+        const TWord& word = FLine[k];
+        return word.Before + std::popcount(word.Leads & ((uint64_t(1) << (i & 63)) - 1));
     }
+
+    // Whether the current line holds a pair whose second byte is a digit,
+    // that is a four-byte character or what looks like half of one.
+    bool HasDigitPairs() const { return FDigitPairs; }
 
 private:
+    struct TWord {
+        uint64_t Leads;
+        int64_t Before;
+    };
+
     void MoveTo(qsizetype word)
     {
         while (FWord < word) {
             FBefore = FBits.LeadCount();
             const qsizetype at = ++FWord * 64;
             FLeads = at + 64 <= FLength ? FBits.Next(FText + at) : FBits.NextTail(FText + at, FLength - at);
+            FDigits = GbkDigitPairs(FText + at, FLength - at, FLeads);
         }
     }
 
@@ -72,9 +100,51 @@ private:
     qsizetype FLength;
     qsizetype FWord = -1;
     uint64_t FLeads = 0;
+    uint64_t FDigits = 0;
     int64_t FBefore = 0;
     TGbkLeadBits FBits;
+    std::vector<TWord> FLine;
+    qsizetype FFirstWord = 0;
+    bool FDigitPairs = false;
 };
+
+// Whether a line holds a pair whose second byte is a digit.
+bool HasDigitPairs(QByteArrayView line)
+{
+    const auto* p = reinterpret_cast<const uchar*>(line.data());
+    TGbkLeadBits bits;
+    for (qsizetype at = 0; at < line.size(); at += 64) {
+        const qsizetype left = line.size() - at;
+        const uint64_t leads = left >= 64 ? bits.Next(p + at) : bits.NextTail(p + at, left);
+        if (GbkDigitPairs(p + at, left, leads) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Cuts a line that may hold four-byte characters, character by character:
+// each piece ends at the last character boundary within n bytes, and a
+// character longer than n is a piece of its own.
+void WalkPieces(QByteArrayView line, int n, auto&& add)
+{
+    const qsizetype length = line.size();
+    qsizetype start = 0;
+    while (start + n < length) {
+        qsizetype end = start;
+        for (;;) {
+            const qsizetype next = end + GbkCharLength(line, end);
+            if (next > start + n)
+                break;
+            end = next;
+        }
+        if (end == start)
+            end = start + GbkCharLength(line, start);
+        add(int32_t(start), int32_t(end - start));
+        start = end;
+    }
+    if (start < length || length == 0)
+        add(int32_t(start), int32_t(length - start));
+}
 
 int PieceBytes(int n)
 {
@@ -98,6 +168,10 @@ void ForEachPiece(QByteArrayView line, int n, auto&& add)
     const qsizetype length = line.size();
     if (n >= length) {
         add(0, int32_t(length));
+        return;
+    }
+    if (HasDigitPairs(line)) {
+        WalkPieces(line, n, add);
         return;
     }
     TLeadScan scan(reinterpret_cast<const uchar*>(line.data()), length);
@@ -188,18 +262,9 @@ void BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont,
         const TSourceLine& source = text.Lines[k];
         const qsizetype end = source.Start + source.Length;
         const int kind = ClassifyLine(text.Line(k));
-        // Lines not made by the reader may follow a lead byte; they get a scan of their own.
-        const bool ownScan = source.Start > 0 && IsGbkLeadByte(bytes[source.Start - 1]);
-        TLeadScan lineScan(bytes + source.Start, source.Length);
-        auto isLead = [&](qsizetype at) { return ownScan ? lineScan.IsLead(at) : textScan.IsLead(source.Start + at); };
-        const int64_t leadsBefore = ownScan || source.Length == 0 ? 0 : textScan.LeadsBefore(source.Start);
-        qsizetype start = 0;
-        for (;;) {
-            const bool lastPiece = start + n >= source.Length;
-            const int32_t length =
-                lastPiece ? int32_t(source.Length - start) : PieceLength(isLead(start + n - 1), n);
+        auto addPiece = [&](int32_t start, int32_t length, bool lastPiece) {
             const int idx = page->Lines.append(source.Start + start, length);
-            page->LinePos[idx] = {int32_t(start), int32_t(k)};
+            page->LinePos[idx] = {start, int32_t(k)};
             page->LineKind[idx] = int8_t(kind);
             page->HiStart[idx] = 0;
             page->HiEnd[idx] = 0;
@@ -212,13 +277,34 @@ void BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont,
                 BeginPage(pages, ++i, text.Text, width, height);
                 page = &pages[i];
             }
+        };
+        // Lines not made by the reader may follow a lead byte, and lines with
+        // four-byte characters are cut character by character.
+        bool walk = source.Start > 0 && IsGbkLeadByte(bytes[source.Start - 1]);
+        if (!walk) {
+            textScan.Load(source.Start, end);
+            walk = textScan.HasDigitPairs();
+        }
+        if (walk) {
+            const QByteArrayView line = text.Line(k);
+            WalkPieces(line, n, [&](int32_t start, int32_t length) {
+                addPiece(start, length, start + length >= source.Length);
+            });
+            chars += GbkCharCount(line);
+            continue;
+        }
+        const int64_t leadsBefore = source.Length == 0 ? 0 : textScan.LeadsBefore(source.Start);
+        qsizetype start = 0;
+        for (;;) {
+            const bool lastPiece = start + n >= source.Length;
+            const int32_t length =
+                lastPiece ? int32_t(source.Length - start) : PieceLength(textScan.IsLead(source.Start + start + n - 1), n);
+            addPiece(int32_t(start), length, lastPiece);
             if (lastPiece)
                 break;
             start += length;
         }
-        if (ownScan) {
-            chars += GbkCharCount(text.Line(k));
-        } else if (source.Length > 0) {
+        if (source.Length > 0) {
             // A lead byte in the last place has no trail byte: a character by itself.
             const int64_t lonely = textScan.IsLead(end - 1) ? 1 : 0;
             chars += source.Length - (textScan.LeadsBefore(end) - leadsBefore - lonely);
