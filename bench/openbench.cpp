@@ -122,6 +122,8 @@ int main(int argc, char* argv[])
     const QString gbk = EnsureBook(dir, "book-gbk.txt", bytes, TBookEncoding::Gbk, seed);
     const QString utf16 = EnsureBook(dir, "book-utf16le.txt", bytes, TBookEncoding::Utf16Le, seed);
     const QString utf8 = EnsureBook(dir, "book-utf8.txt", bytes, TBookEncoding::Utf8, seed);
+    const QString utf8NoMark = EnsureBook(dir, "book-utf8-nomark.txt", bytes, TBookEncoding::Utf8NoMark, seed);
+    const QString big5 = EnsureBook(dir, "book-big5.txt", bytes, TBookEncoding::Big5, seed);
 
     QTemporaryDir state;
     SetAppDirsForTesting(state.path(), state.path());
@@ -178,5 +180,18 @@ int main(int argc, char* argv[])
     Print("md5sum_utf8_ms", md5Utf8, "ms");
     Print("open_utf8_ms", openUtf8, "ms");
     Print("open_utf8_ratio_to_md5sum", openUtf8 / md5Utf8, "x");
+    // The same book without its signature: the encoding is found by validating it.
+    const double md5Utf8NoMark = Md5sumMs(utf8NoMark);
+    const double openUtf8NoMark = OpenMs(window, area, utf8NoMark);
+    Print("md5sum_utf8_nomark_ms", md5Utf8NoMark, "ms");
+    Print("open_utf8_nomark_ms", openUtf8NoMark, "ms");
+    Print("open_utf8_nomark_ratio_to_md5sum", openUtf8NoMark / md5Utf8NoMark, "x");
+    Print("open_utf8_nomark_ratio_to_signed", openUtf8NoMark / openUtf8, "x");
+    const double md5Big5 = Md5sumMs(big5);
+    const double openBig5 = OpenMs(window, area, big5);
+    Print("md5sum_big5_ms", md5Big5, "ms");
+    Print("open_big5_ms", openBig5, "ms");
+    Print("open_big5_ratio_to_md5sum", openBig5 / md5Big5, "x");
+    Print("open_big5_ratio_to_gbk", openBig5 / openGbk, "x");
     return 0;
 }

@@ -207,20 +207,39 @@ std::vector<uint32_t> LegacyPairs(const char* converterName)
 {
     TConverter conv = OpenConverter(converterName);
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
     std::vector<uint32_t> pairs(LeadCount * 256, 0);
-    for (int lead = 0x81; lead <= 0xFE; ++lead)
-        for (int trail = 0x40; trail <= 0xFE; ++trail) {
-            if (trail == 0x7F)
-                continue;
-            const char pair[2] = {char(lead), char(trail)};
-            const char32_t c = DecodeOne(conv.get(), pair, 2);
-            if (c == Replacement)
+    // One lead byte's pairs at a time in one call; the offsets tell which
+    // pair each unit came from. A pair without a mapping gives the
+    // substitution character, which no pair stands for.
+    std::vector<char> bytes;
+    std::vector<UChar> units(1024);
+    std::vector<int32_t> offsets(units.size());
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        bytes.clear();
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F)
+                bytes.insert(bytes.end(), {char(lead), char(trail)});
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(conv.get());
+        UChar* out = units.data();
+        const char* in = bytes.data();
+        ucnv_toUnicode(conv.get(), &out, units.data() + units.size(), &in, bytes.data() + bytes.size(), offsets.data(),
+                       true, &status);
+        if (U_FAILURE(status))
+            qFatal("ICU table of %s: %s", converterName, u_errorName(status));
+        const qsizetype n = out - units.data();
+        for (qsizetype i = 0; i < n; ++i) {
+            const int32_t from = offsets[i];
+            const bool alone = (i + 1 == n || offsets[i + 1] != from) && (i == 0 || offsets[i - 1] != from);
+            const char16_t u = units[i];
+            if (from % 2 != 0 || !alone || u == Replacement || u == 0x1A || IsHighSurrogate(u) || IsLowSurrogate(u))
                 continue;
             uint32_t stored = 0;
-            PutGbkCodePoint(reinterpret_cast<char*>(&stored), c);
-            pairs[(lead - 0x81) * 256 + trail] = qFromLittleEndian(stored);
+            PutGbkCodePoint(reinterpret_cast<char*>(&stored), u);
+            pairs[(lead - 0x81) * 256 + uchar(bytes[size_t(from) + 1])] = qFromLittleEndian(stored);
         }
+    }
     return pairs;
 }
 
