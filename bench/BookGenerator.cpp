@@ -6,7 +6,8 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
-namespace {
+namespace
+{
 
 // Common characters, all within GB2312.
 const QString& CommonHanzi()
@@ -48,7 +49,11 @@ const QString LineEnd = QStringLiteral("\r\n");
 
 } // namespace
 
-TBookGenerator::TBookGenerator(uint32_t seed, bool traditional) : FRandom(seed), FTraditional(traditional) {}
+TBookGenerator::TBookGenerator(uint32_t seed, bool traditional)
+    : FRandom(seed)
+    , FTraditional(traditional)
+{
+}
 
 uint32_t TBookGenerator::Below(uint32_t n)
 {
@@ -129,7 +134,8 @@ QString TBookGenerator::NextLine()
     return Paragraph();
 }
 
-namespace {
+namespace
+{
 
 QByteArray Encoded(const QString& text, TBookEncoding encoding)
 {

@@ -16,7 +16,8 @@ enum class TBookEncoding { Gbk, Utf16Le, Utf8, Utf8NoMark, Big5 };
 
 // Hands out the book one line at a time (heading, paragraph or blank line),
 // CR LF included.
-class TBookGenerator {
+class TBookGenerator
+{
 public:
     explicit TBookGenerator(uint32_t seed, bool traditional = false);
     QString NextLine();

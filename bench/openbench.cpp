@@ -25,7 +25,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void Print(const char* name, double value, const char* unit)
 {
@@ -52,7 +53,7 @@ double Md5sumMs(const QString& path)
         QElapsedTimer timer;
         timer.start();
         QProcess md5sum;
-        md5sum.start(QStringLiteral("md5sum"), {path});
+        md5sum.start(QStringLiteral("md5sum"), { path });
         md5sum.waitForFinished(-1);
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
@@ -67,8 +68,7 @@ QString EnsureBook(const QString& dir, const char* name, qint64 bytes, TBookEnco
     // Read it once, so every measurement starts from the page cache.
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
-        while (!file.read(1 << 24).isEmpty()) {
-        }
+        while (!file.read(1 << 24).isEmpty()) { }
     return path;
 }
 
@@ -87,7 +87,7 @@ double PaintMs(TFrmFolvane& window, bool smooth)
     TAAFont drawer;
     drawer.SetQuality(smooth ? TAAFont::QualitySmooth : TAAFont::QualityNone);
     const TOnePage& page = window.Pages()[1];
-    const std::array<TLineFont, 3> fonts{TLineFont{}, window.LineFont(1), window.LineFont(2)};
+    const std::array<TLineFont, 3> fonts { TLineFont {}, window.LineFont(1), window.LineFont(2) };
     QImage image(page.Width, page.Height, QImage::Format_RGB32);
     constexpr int Runs = 40;
     DrawPage(image, page, 1, fonts, PagePublicMsg, true, true, true, drawer); // warm the font caches
@@ -107,12 +107,12 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"),
-                      QStringLiteral("100")});
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder for the generated books."),
-                      QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench"))});
-    parser.addOption({QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"),
-                      QStringLiteral("2026")});
+    parser.addOption(
+        { QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100") });
+    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Folder for the generated books."),
+        QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench")) });
+    parser.addOption(
+        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("2026") });
     parser.process(app);
     const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
     const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();

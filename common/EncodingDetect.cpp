@@ -8,10 +8,11 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // ICU's detector reads this much; more only costs time.
-constexpr qsizetype DetectorBytes = 64 * 1024;
+constexpr qsizetype DetectorBytes = 32 * 1024;
 // Below this many double-byte characters the evidence counts as weak.
 constexpr int64_t LeastPairs = 24;
 // Confidences of ICU's detector, 0 to 100.

@@ -12,7 +12,8 @@
 
 // Validates UTF-8 fed in pieces that may cut a sequence. A sequence cut by
 // the end of the text leaves the text valid.
-class TUtf8Validator {
+class TUtf8Validator
+{
 public:
     void Feed(QByteArrayView bytes);
     bool Valid() const { return !FInvalid; }

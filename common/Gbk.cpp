@@ -15,7 +15,8 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
+namespace
+{
 
 constexpr char16_t Replacement = 0xFFFD;
 // In the encoding table: a surrogate, to be paired by the caller. No GBK
@@ -98,8 +99,8 @@ void ForEachEncoded(UConverter* conv, auto&& found)
     ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
     char* out = bytes.data();
     const UChar* in = units.data();
-    ucnv_fromUnicode(conv, &out, bytes.data() + bytes.size(), &in, units.data() + units.size(), offsets.data(),
-                     true, &status);
+    ucnv_fromUnicode(
+        conv, &out, bytes.data() + bytes.size(), &in, units.data() + units.size(), offsets.data(), true, &status);
     if (U_FAILURE(status))
         qFatal("ICU table of %s: %s", ucnv_getName(conv, &status), u_errorName(status));
     const qsizetype n = out - bytes.data();
@@ -120,7 +121,7 @@ struct TGbkTables {
     // byte lowest: one byte (up to 0xFF), a pair (lead | trail << 8, so
     // above 0xFF) or four bytes (above 0xFFFFFF).
     std::vector<uint32_t> Encode = std::vector<uint32_t>(0x10000, 0);
-    std::array<char16_t, 256> Single{};
+    std::array<char16_t, 256> Single {};
     // [lead - 0x81][trail]
     std::vector<char16_t> Pair = std::vector<char16_t>(LeadCount * 256, Replacement);
     // Four-byte code number -> BMP unit, for the numbers below FourBmpEnd
@@ -150,7 +151,7 @@ struct TGbkTables {
         }
         for (int lead = 0x81; lead <= 0xFE; ++lead)
             for (int trail = 0; trail < 256; ++trail) {
-                const char pair[2] = {char(lead), char(trail)};
+                const char pair[2] = { char(lead), char(trail) };
                 Pair[(lead - 0x81) * 256 + trail] = unit(pair, 2);
             }
     }
@@ -203,7 +204,7 @@ const TGbkTables& Tables()
 
 // GB18030's own meanings of the byte pairs and Big5's, as stored working
 // forms ([lead - 0x81][trail], 0 for a pair without a mapping).
-std::vector<uint32_t> LegacyPairs(const char* converterName)
+std::vector<uint32_t> LegacyPairs(const char* converterName, bool big5)
 {
     TConverter conv = OpenConverter(converterName);
     UErrorCode status = U_ZERO_ERROR;
@@ -219,13 +220,13 @@ std::vector<uint32_t> LegacyPairs(const char* converterName)
         bytes.clear();
         for (int trail = 0x40; trail <= 0xFE; ++trail)
             if (trail != 0x7F)
-                bytes.insert(bytes.end(), {char(lead), char(trail)});
+                bytes.insert(bytes.end(), { char(lead), char(trail) });
         status = U_ZERO_ERROR;
         ucnv_resetToUnicode(conv.get());
         UChar* out = units.data();
         const char* in = bytes.data();
         ucnv_toUnicode(conv.get(), &out, units.data() + units.size(), &in, bytes.data() + bytes.size(), offsets.data(),
-                       true, &status);
+            true, &status);
         if (U_FAILURE(status))
             qFatal("ICU table of %s: %s", converterName, u_errorName(status));
         const qsizetype n = out - units.data();
@@ -234,6 +235,10 @@ std::vector<uint32_t> LegacyPairs(const char* converterName)
             const bool alone = (i + 1 == n || offsets[i + 1] != from) && (i == 0 || offsets[i - 1] != from);
             const char16_t u = units[i];
             if (from % 2 != 0 || !alone || u == Replacement || u == 0x1A || IsHighSurrogate(u) || IsLowSurrogate(u))
+                continue;
+            // Big5's user-defined areas have no agreed meaning; taken as
+            // invalid, they also tell GBK text, which fills them, from Big5.
+            if (big5 && u >= 0xE000 && u <= 0xF8FF)
                 continue;
             uint32_t stored = 0;
             PutGbkCodePoint(reinterpret_cast<char*>(&stored), u);
@@ -245,13 +250,13 @@ std::vector<uint32_t> LegacyPairs(const char* converterName)
 
 const std::vector<uint32_t>& Big5Pairs()
 {
-    static const std::vector<uint32_t> pairs = LegacyPairs("windows-950-2000");
+    static const std::vector<uint32_t> pairs = LegacyPairs("windows-950-2000", true);
     return pairs;
 }
 
 const std::vector<uint32_t>& Gb18030Pairs()
 {
-    static const std::vector<uint32_t> pairs = LegacyPairs("gb18030");
+    static const std::vector<uint32_t> pairs = LegacyPairs("gb18030", false);
     return pairs;
 }
 
@@ -314,29 +319,11 @@ uint64_t LeadRange(const uchar* p)
 #endif
 }
 
-// Bit i set when byte i of the 64 at p is an ASCII digit.
-uint64_t DigitBits(const uchar* p)
-{
-#if defined(__SSE2__)
-    const __m128i below = _mm_set1_epi8('0' - 1);
-    const __m128i above = _mm_set1_epi8('9' + 1);
-    auto mask = [&](int k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
-        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)))));
-    };
-    return mask(0) | mask(1) << 16 | mask(2) << 32 | mask(3) << 48;
-#else
-    uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i)
-        mask |= uint64_t(IsGbkDigitByte(p[i])) << i;
-    return mask;
-#endif
-}
-
 } // namespace
 
 uint64_t TGbkLeadBits::NextFromRange(uint64_t range)
 {
+    FLastRange = range;
     // Words of double-byte text only, or of single bytes only, are the
     // common case and need no run arithmetic.
     if (range == ~uint64_t(0)) {
@@ -379,24 +366,6 @@ uint64_t TGbkLeadBits::NextTail(const uchar* p, qsizetype count)
     return NextFromRange(LeadRange(tail));
 }
 
-uint64_t GbkDigitPairs(const uchar* p, qsizetype available, uint64_t leads)
-{
-    if (leads == 0 || available <= 1)
-        return 0;
-    uint64_t digits = 0;
-    if (available >= 64) {
-        digits = DigitBits(p);
-    } else {
-        uchar tail[64] = {};
-        std::memcpy(tail, p, size_t(available));
-        digits = DigitBits(tail);
-    }
-    uint64_t pairs = leads & (digits >> 1);
-    if (leads >> 63 && available > 64 && IsGbkDigitByte(p[64]))
-        pairs |= uint64_t(1) << 63;
-    return pairs;
-}
-
 int GbkCharLength(QByteArrayView text, qsizetype at)
 {
     const auto* p = reinterpret_cast<const uchar*>(text.data()) + at;
@@ -429,11 +398,11 @@ int32_t GbkCharCount(QByteArrayView line)
     qsizetype at = 0;
     for (; at + 64 <= length; at += 64) {
         leads = bits.Next(p + at);
-        digitPairs |= GbkDigitPairs(p + at, length - at, leads);
+        digitPairs |= GbkDigitPairs(p + at, length - at, leads, bits);
     }
     if (at < length) {
         leads = bits.NextTail(p + at, length - at);
-        digitPairs |= GbkDigitPairs(p + at, length - at, leads);
+        digitPairs |= GbkDigitPairs(p + at, length - at, leads, bits);
     }
     if (digitPairs != 0) {
         // Four-byte characters, or pairs that only look like their halves.
@@ -662,7 +631,8 @@ char* TUtf16ToGbk::Finish(char* out)
 }
 
 TLegacyToGbk::TLegacyToGbk(TKind kind)
-    : FKind(kind), FPairs(kind == Big5 ? Big5Pairs().data() : Gb18030Pairs().data())
+    : FKind(kind)
+    , FPairs(kind == Big5 ? Big5Pairs().data() : Gb18030Pairs().data())
 {
 }
 

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <bit>
 #include <cstdint>
 
 constexpr bool IsGbkLeadByte(uchar b)
@@ -50,12 +51,6 @@ bool IsGb18030FourByteChar(QByteArrayView text);
 // Characters of a line; a four-byte character counts as one.
 int32_t GbkCharCount(QByteArrayView line);
 
-// The lead bits of leads (TGbkLeadBits, the 64 bytes at p) whose next byte
-// is a digit: the pairs that may be half of a four-byte character. available
-// is the number of bytes from p on (the byte after the word is looked at
-// when there is one).
-uint64_t GbkDigitPairs(const uchar* p, qsizetype available, uint64_t leads);
-
 // The working-form bytes of one code point (U+FFFD for a surrogate or a
 // value beyond U+10FFFF); out needs room for 4 bytes. Returns the end.
 char* PutGbkCodePoint(char* out, char32_t codePoint);
@@ -66,7 +61,8 @@ char* PutGbkCodePoint(char* out, char32_t codePoint);
 // trail byte), so every run of lead-range bytes begins a character, and
 // within a run the bytes at even distance from its start are lead bytes.
 // Words are fed in order, beginning at a character boundary.
-class TGbkLeadBits {
+class TGbkLeadBits
+{
 public:
     // Bit i set when byte i of the 64 bytes at p begins a double-byte character.
     uint64_t Next(const uchar* p);
@@ -77,8 +73,11 @@ public:
     uint64_t NextFromRange(uint64_t range);
     // Lead bits of all the words so far.
     int64_t LeadCount() const { return FLeadCount; }
+    // Bytes of the last word that lie in the lead range.
+    uint64_t LastRange() const { return FLastRange; }
 
 private:
+    uint64_t FLastRange = 0;
     int64_t FLeadCount = 0;
     bool FRunGoesOn = false;
     bool FNextIsEven = false;
@@ -90,9 +89,27 @@ private:
 constexpr qsizetype GbkBytesPerUnit = 4;
 constexpr qsizetype GbkSlack = 8;
 
+// The lead bits of the last word of bits (the 64 bytes at p) whose next
+// byte is a digit: the pairs that may be half of a four-byte character.
+// available is the number of bytes from p on. Only pairs whose second byte
+// lies outside the lead range are looked at, and in GB2312 text there are
+// none, so the common word costs two operations.
+inline uint64_t GbkDigitPairs(const uchar* p, qsizetype available, uint64_t leads, const TGbkLeadBits& bits)
+{
+    uint64_t candidates = leads & ~(bits.LastRange() >> 1);
+    uint64_t pairs = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int i = std::countr_zero(candidates);
+        if (i + 1 < available && IsGbkDigitByte(p[i + 1]))
+            pairs |= uint64_t(1) << i;
+    }
+    return pairs;
+}
+
 // Encodes text that arrives in pieces, so a surrogate pair split between two
 // pieces still becomes one character.
-class TGbkEncoder {
+class TGbkEncoder
+{
 public:
     // Writes the working form of text at out, which must have room for
     // 4 * text.size() + GbkSlack bytes; returns the end of what was written.
@@ -112,7 +129,8 @@ private:
 // single byte) becomes one U+FFFD. It also validates: a book is UTF-8 when
 // it has no ill-formed part (a sequence cut by the end of the file aside)
 // and at least one multi-byte character.
-class TUtf8ToGbk {
+class TUtf8ToGbk
+{
 public:
     // out must have room for 4 * bytes.size() + GbkSlack bytes; returns the end.
     char* Decode(QByteArrayView bytes, char* out);
@@ -136,9 +154,13 @@ private:
 
 // UTF-16 bytes of either byte order into the working form, in pieces that
 // may cut a code unit or a surrogate pair. An odd last byte is U+FFFD.
-class TUtf16ToGbk {
+class TUtf16ToGbk
+{
 public:
-    explicit TUtf16ToGbk(bool bigEndian) : FBigEndian(bigEndian) {}
+    explicit TUtf16ToGbk(bool bigEndian)
+        : FBigEndian(bigEndian)
+    {
+    }
     char* Decode(QByteArrayView bytes, char* out);
     char* Finish(char* out);
     int64_t InvalidCount() const { return FEncoder.InvalidCount() + FOddBytes; }
@@ -156,7 +178,8 @@ private:
 // the byte pairs where it differs from code page 936). Each invalid or
 // unmapped sequence becomes one U+FFFD; an ASCII byte that cannot be the
 // second byte of a pair is never swallowed.
-class TLegacyToGbk {
+class TLegacyToGbk
+{
 public:
     enum TKind { Big5, Gb18030 };
     explicit TLegacyToGbk(TKind kind);

@@ -6,17 +6,18 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
-constexpr std::array<TEncodingMenuItem, 7> MenuItems{{
-    {TEncodingChoice::Auto, u"自动检测"},
-    {TEncodingChoice::Gbk, u"GBK"},
-    {TEncodingChoice::Gb18030, u"GB18030"},
-    {TEncodingChoice::Big5, u"Big5"},
-    {TEncodingChoice::Utf8, u"UTF-8"},
-    {TEncodingChoice::Utf16Le, u"UTF-16 LE"},
-    {TEncodingChoice::Utf16Be, u"UTF-16 BE"},
-}};
+constexpr std::array<TEncodingMenuItem, 7> MenuItems { {
+    { TEncodingChoice::Auto, u"自动检测" },
+    { TEncodingChoice::Gbk, u"GBK" },
+    { TEncodingChoice::Gb18030, u"GB18030" },
+    { TEncodingChoice::Big5, u"Big5" },
+    { TEncodingChoice::Utf8, u"UTF-8" },
+    { TEncodingChoice::Utf16Le, u"UTF-16 LE" },
+    { TEncodingChoice::Utf16Be, u"UTF-16 BE" },
+} };
 
 // The lines of the file, or nothing when it exists but cannot be read.
 std::optional<QList<QByteArray>> ReadLines(const QString& path)
@@ -38,7 +39,8 @@ std::optional<QList<QByteArray>> ReadLines(const QString& path)
 
 bool HasKey(const QByteArray& line, const QByteArray& key)
 {
-    return line.size() > key.size() && line[key.size()] == '=' && line.first(key.size()).compare(key, Qt::CaseInsensitive) == 0;
+    return line.size() > key.size() && line[key.size()] == '='
+        && line.first(key.size()).compare(key, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -67,7 +69,8 @@ QString EncodingChoiceName(TEncodingChoice choice)
 std::optional<TEncodingChoice> EncodingChoiceFromName(QStringView name)
 {
     for (const TEncodingMenuItem& item : MenuItems)
-        if (item.Choice != TEncodingChoice::Auto && name.compare(EncodingChoiceName(item.Choice), Qt::CaseInsensitive) == 0)
+        if (item.Choice != TEncodingChoice::Auto
+            && name.compare(EncodingChoiceName(item.Choice), Qt::CaseInsensitive) == 0)
             return item.Choice;
     return std::nullopt;
 }
@@ -95,10 +98,10 @@ TEncodingChoice ReadEncodingChoice(const QString& choiceFile, const QString& key
 TSaveResult StoreEncodingChoice(const QString& choiceFile, const QString& key, TEncodingChoice choice)
 {
     if (key.isEmpty())
-        return {false, QStringLiteral("No book key")};
+        return { false, QStringLiteral("No book key") };
     std::optional<QList<QByteArray>> lines = ReadLines(choiceFile);
     if (!lines)
-        return {false, QStringLiteral("Cannot read %1").arg(choiceFile)};
+        return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
     const QByteArray wanted = key.toUtf8();
     lines->removeIf([&](const QByteArray& line) { return HasKey(line, wanted); });
     if (choice != TEncodingChoice::Auto)
@@ -106,7 +109,7 @@ TSaveResult StoreEncodingChoice(const QString& choiceFile, const QString& key, T
     if (lines->size() > MaxEncodingChoiceLines)
         lines->resize(MaxEncodingChoiceLines);
     if (!QDir().mkpath(QFileInfo(choiceFile).absolutePath()))
-        return {false, QStringLiteral("Cannot create the folder of %1").arg(choiceFile)};
+        return { false, QStringLiteral("Cannot create the folder of %1").arg(choiceFile) };
     QByteArray bytes;
     for (const QByteArray& line : *lines)
         bytes += line + "\r\n";

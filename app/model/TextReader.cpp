@@ -25,7 +25,8 @@
 #include <sys/mman.h>
 #endif
 
-namespace {
+namespace
+{
 
 QString DigestText(const QCryptographicHash& hash)
 {
@@ -36,11 +37,13 @@ QString DigestText(const QCryptographicHash& hash)
 
 // Hashes the pieces of a file in the order they were read. Threaded, it runs
 // beside the decoding; a piece handed over must stay unchanged until hashed.
-class TDigestWorker {
+class TDigestWorker
+{
 public:
     enum TMode { Off, Threaded };
 
-    explicit TDigestWorker(TMode mode) : FOn(mode != Off)
+    explicit TDigestWorker(TMode mode)
+        : FOn(mode != Off)
     {
         if (!FOn)
             return;
@@ -133,7 +136,7 @@ private:
     }
 
     const bool FOn;
-    QCryptographicHash FHash{QCryptographicHash::Md5};
+    QCryptographicHash FHash { QCryptographicHash::Md5 };
     std::mutex FMutex;
     std::condition_variable FCond;
     std::deque<QByteArrayView> FQueue;
@@ -144,7 +147,8 @@ private:
     std::thread FThread;
 };
 
-namespace {
+namespace
+{
 
 // Reads until count bytes are in or the file ends; -1 on a read error.
 qint64 ReadFully(QFile& file, char* to, qint64 count)
@@ -190,9 +194,11 @@ qsizetype FindLineBreak(const char* text, qsizetype from, qsizetype to)
 // Splits the text into lines while it arrives, so each piece is scanned once
 // and while it is still in the cache. Only offsets are kept: the buffer may
 // move between two pieces.
-class TLineSplitter {
+class TLineSplitter
+{
 public:
-    TLineSplitter(std::vector<TSourceLine>& lines, qsizetype expectedBytes) : FLines(lines)
+    TLineSplitter(std::vector<TSourceLine>& lines, qsizetype expectedBytes)
+        : FLines(lines)
     {
         FLines.clear();
         FLines.reserve(size_t(expectedBytes / 256 + 16));
@@ -218,7 +224,7 @@ public:
                 FEnd = at;
                 return;
             }
-            FLines.push_back({int32_t(FLineStart), int32_t(at - FLineStart)});
+            FLines.push_back({ int32_t(FLineStart), int32_t(at - FLineStart) });
             pos = at + 1;
             if (text[at] == '\r') {
                 if (pos == upTo)
@@ -238,7 +244,7 @@ public:
         Feed(text, length);
         const qsizetype end = FEnded ? FEnd : length;
         if (FLineStart < end)
-            FLines.push_back({int32_t(FLineStart), int32_t(end - FLineStart)});
+            FLines.push_back({ int32_t(FLineStart), int32_t(end - FLineStart) });
         if (FLines.capacity() > FLines.size() + FLines.size() / 4 + 64)
             FLines.shrink_to_fit();
         return end;
@@ -261,25 +267,27 @@ void ShrinkText(QByteArray& text, qsizetype length)
 }
 
 // Thrown when the decoded text would pass the 2 GiB its offsets can reach.
-struct TTextTooLong {};
+struct TTextTooLong {
+};
 
 // The growing working form of a decoded book, written in place. Text is
 // decoded in slices, each given the room its worst case needs; the buffer
 // starts at the size of the book plus one slice, enough for most books
 // (CJK text never grows), and grows when Latin text or broken bytes need
 // more.
-class TGbkSink {
+class TGbkSink
+{
 public:
     static constexpr qsizetype Slice = 64 * 1024;
 
-    TGbkSink(QByteArray& text, qint64 expected) : FText(text)
+    TGbkSink(QByteArray& text, qint64 expected)
+        : FText(text)
     {
         FText = QByteArray(std::max<qint64>(expected, 0) + 2 * Slice + 16, Qt::Uninitialized);
         AdviseLargeBuffer(FText.data(), FText.size());
     }
 
-    template <typename TDecoder>
-    void Append(TDecoder& decoder, QByteArrayView bytes)
+    template <typename TDecoder> void Append(TDecoder& decoder, QByteArrayView bytes)
     {
         for (qsizetype from = 0; from < bytes.size(); from += Slice) {
             const QByteArrayView slice = bytes.sliced(from, std::min(Slice, bytes.size() - from));
@@ -287,11 +295,7 @@ public:
         }
     }
 
-    template <typename TDecoder>
-    void Finish(TDecoder& decoder)
-    {
-        Commit(decoder.Finish(Reserve(4 * GbkSlack)));
-    }
+    template <typename TDecoder> void Finish(TDecoder& decoder) { Commit(decoder.Finish(Reserve(4 * GbkSlack))); }
     qsizetype Used() const { return FUsed; }
     const char* Data() const { return FText.constData(); }
 
@@ -315,11 +319,14 @@ private:
 };
 
 // Decodes pieces into the result's text and splits it into lines as it grows.
-template <typename TDecoder>
-class TDecodeRun {
+template <typename TDecoder> class TDecodeRun
+{
 public:
     TDecodeRun(TDecoder& decoder, TTextFile& result, qint64 expected)
-        : FDecoder(decoder), FSink(result.Text, expected), FLines(result.Lines, expected), FResult(result)
+        : FDecoder(decoder)
+        , FSink(result.Text, expected)
+        , FLines(result.Lines, expected)
+        , FResult(result)
     {
     }
 
@@ -345,7 +352,8 @@ private:
 
 // A few read buffers in turn: one is decoded while the digest thread still
 // hashes the one before.
-class TChunkRing {
+class TChunkRing
+{
 public:
     static constexpr int Slots = 3;
 
@@ -364,7 +372,7 @@ public:
 
 private:
     std::array<std::unique_ptr<char16_t[]>, Slots> FSlots;
-    std::array<qint64, Slots> FPiece{};
+    std::array<qint64, Slots> FPiece {};
     int FCurrent = -1;
 };
 
@@ -376,7 +384,7 @@ enum class TReadStatus { Ok, ReadError, NotUtf8 };
 // gets the length of the text, which ends at its first NUL. validator, when
 // given, sees every byte read.
 bool ReadRaw(QFile& file, qint64 size, QByteArray& raw, qint64 done, TTextFile& result, TDigestWorker& digest,
-             TUtf8Validator* validator, qsizetype& length)
+    TUtf8Validator* validator, qsizetype& length)
 {
     char* data = raw.data();
     TLineSplitter lines(result.Lines, size);
@@ -415,7 +423,7 @@ void FinishRaw(TTextFile& result, qsizetype length, TDigestWorker& digest, bool 
 // With stopOnInvalid, the first invalid sequence ends the run (NotUtf8).
 template <typename TDecoder>
 TReadStatus ReadDecoded(QFile& file, qint64 size, QByteArrayView already, TDecoder& decoder, TTextFile& result,
-                        TChunkRing& ring, TDigestWorker& digest, bool stopOnInvalid = false)
+    TChunkRing& ring, TDigestWorker& digest, bool stopOnInvalid = false)
 {
     TDecodeRun<TDecoder> run(decoder, result, size);
     run.Add(already);
@@ -439,8 +447,7 @@ TReadStatus ReadDecoded(QFile& file, qint64 size, QByteArrayView already, TDecod
 }
 
 // Decodes a whole book held in memory (read raw before its encoding was known).
-template <typename TDecoder>
-void DecodeInMemory(const QByteArray& raw, TDecoder& decoder, TTextFile& result)
+template <typename TDecoder> void DecodeInMemory(const QByteArray& raw, TDecoder& decoder, TTextFile& result)
 {
     TDecodeRun<TDecoder> run(decoder, result, raw.size());
     for (qsizetype from = 0; from < raw.size(); from += TextReadChunk)
@@ -487,7 +494,7 @@ QByteArrayView DetectionSample(QByteArrayView bytes, int64_t firstNonAscii)
 // it plainly is, GBK, GB18030 or Big5 when it holds other bytes above 0x7F.
 // A first chunk of ASCII alone reads the whole book raw and decides at the end.
 TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayView head, TTextFile& result,
-                         TChunkRing& ring, TDigestWorker& digest, bool leaveDigestRunning, bool mayBeUtf8)
+    TChunkRing& ring, TDigestWorker& digest, bool leaveDigestRunning, bool mayBeUtf8)
 {
     raw = QByteArray(std::max(size, head.size()), Qt::Uninitialized);
     char* data = raw.data();
@@ -573,9 +580,9 @@ TTextFile Failed(const QString& error)
 // worker, so it is stopped before any of them goes away; only a GBK book's
 // worker outlives this function, and it reads nothing but the result's text.
 TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, bool leaveDigestRunning,
-                     TEncodingChoice choice, bool mayBeUtf8, TTextFile& result)
+    TEncodingChoice choice, bool mayBeUtf8, TTextFile& result)
 {
-    std::array<char, 3> head{};
+    std::array<char, 3> head {};
     qint64 headLength = ReadFully(file, head.data(), 2);
     if (headLength < 0)
         return TReadStatus::ReadError;
@@ -642,7 +649,7 @@ TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, 
 }
 
 TTextFile Read(const QString& fileName, TDigestWorker::TMode digestMode, bool leaveDigestRunning = false,
-               TEncodingChoice choice = TEncodingChoice::Auto)
+    TEncodingChoice choice = TEncodingChoice::Auto)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))

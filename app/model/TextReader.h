@@ -18,10 +18,10 @@
 
 // Encoding results, as the status bar shows them.
 constexpr int EncodingError = -1;
-constexpr int EncodingAnsi = 0;      // no byte order mark: GBK bytes taken unchanged
-constexpr int EncodingUtf16Le = 1;   // FF FE
-constexpr int EncodingUtf16Be = 2;   // FE FF
-constexpr int EncodingUtf8 = 3;      // EF BB, the third byte skipped whatever it is
+constexpr int EncodingAnsi = 0; // no byte order mark: GBK bytes taken unchanged
+constexpr int EncodingUtf16Le = 1; // FF FE
+constexpr int EncodingUtf16Be = 2; // FE FF
+constexpr int EncodingUtf8 = 3; // EF BB, the third byte skipped whatever it is
 constexpr int EncodingUtf8NoMark = 4;
 constexpr int EncodingUtf16LeNoMark = 5;
 constexpr int EncodingUtf16BeNoMark = 6;
@@ -62,7 +62,7 @@ struct TTextFile {
     std::shared_ptr<TDigestWorker> PendingDigest;
 
     qsizetype LineCount() const { return qsizetype(Lines.size()); }
-    QByteArrayView Line(qsizetype k) const { return {Text.constData() + Lines[k].Start, Lines[k].Length}; }
+    QByteArrayView Line(qsizetype k) const { return { Text.constData() + Lines[k].Start, Lines[k].Length }; }
 };
 
 // Bytes invalid in the encoding become one U+FFFD each; nothing is dropped.

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray ReadAll(const QString& path)
 {
@@ -14,7 +15,8 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-class EncodingChoiceStore : public ::testing::Test {
+class EncodingChoiceStore : public ::testing::Test
+{
 protected:
     QTemporaryDir FDir;
     const QString FFile = FDir.filePath(QStringLiteral("Data/Encoding.dat"));
@@ -69,6 +71,7 @@ TEST(EncodingMenu, CaptionsInMenuOrder)
     QStringList captions;
     for (const TEncodingMenuItem& item : EncodingMenuItems())
         captions << QString::fromUtf16(item.Caption);
-    EXPECT_EQ(captions, QStringList({u"自动检测"_qs, u"GBK"_qs, u"GB18030"_qs, u"Big5"_qs, u"UTF-8"_qs,
-                                     u"UTF-16 LE"_qs, u"UTF-16 BE"_qs}));
+    EXPECT_EQ(captions,
+        QStringList(
+            { u"自动检测"_qs, u"GBK"_qs, u"GB18030"_qs, u"Big5"_qs, u"UTF-8"_qs, u"UTF-16 LE"_qs, u"UTF-16 BE"_qs }));
 }

@@ -1,10 +1,10 @@
 // Books without a byte order mark: which encoding they are read in and what
 // text they give, and the encoding a reader chooses by hand.
 
+#include "common/EncodingDetect.h"
 #include "app/model/Pagination.h"
 #include "app/model/TextReader.h"
 #include "bench/BookGenerator.h"
-#include "common/EncodingDetect.h"
 #include "common/Gbk.h"
 
 #include <QFile>
@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QByteArray R = QByteArray::fromHex("8431A437"); // U+FFFD in the working form
 
@@ -37,7 +38,8 @@ QByteArray Big5Prose()
 const QString Big5ProseText = QStringLiteral(
     "第一章　歸鄉\r\n"
     "　　這是一個很長的故事，講的是一個年輕人離開家鄉，去城裡尋找他的父親。他走了很多天，終於來到了京城。\r\n"
-    "　　夜色漸深，窗外的雨還在下著。她坐在燈下，手裡拿著那封信，久久沒有說話。過了許久，她才輕聲說道：「你回來了。」\r\n"
+    "　　夜色漸深，窗外的雨還在下著。她坐在燈下，手裡拿著那封信，久久沒有說話。過了許久，她才輕聲說道：「你回來了。」\r"
+    "\n"
     "　　他點點頭，把行李放在門邊，說：「我們明天再談吧。」\r\n");
 
 const QString Prose = QStringLiteral(
@@ -45,7 +47,8 @@ const QString Prose = QStringLiteral(
     "　　这是一个很长的故事，讲的是一个年轻人离开家乡，去城里寻找他的父亲。他走了很多天，终于来到了京城。\r\n"
     "　　夜色渐深，窗外的雨还在下着。她坐在灯下，手里拿着那封信，久久没有说话。\r\n");
 
-class EncodingDetect : public ::testing::Test {
+class EncodingDetect : public ::testing::Test
+{
 protected:
     QString Write(const QByteArray& bytes)
     {
@@ -73,27 +76,28 @@ TEST_F(EncodingDetect, FixturesReadInTheirEncoding)
         int Encoding;
         QByteArray Text; // the working form
     } const cases[] = {
-        {"utf-8 with signature", "\xEF\xBB\xBF" + (Prose + rare).toUtf8(), EncodingUtf8, ToGbk(Prose + rare)},
-        {"utf-8 cjk", Prose.toUtf8(), EncodingUtf8NoMark, ToGbk(Prose)},
-        {"utf-8 latin with accents", latin.toUtf8(), EncodingUtf8NoMark, ToGbk(latin)},
-        {"utf-8 emoji and rare characters", rare.toUtf8(), EncodingUtf8NoMark, ToGbk(rare)},
-        {"utf-8 character cut at the end", (Prose + u"一"_qs).toUtf8().chopped(1), EncodingUtf8NoMark,
-         ToGbk(Prose) + R},
-        {"utf-16 le without signature", Utf16(Prose + latin, false), EncodingUtf16LeNoMark, ToGbk(Prose + latin)},
-        {"utf-16 be without signature", Utf16(Prose + latin, true), EncodingUtf16BeNoMark, ToGbk(Prose + latin)},
-        {"gbk prose", ToGbk(Prose), EncodingAnsi, ToGbk(Prose)},
-        {"gbk prose with ascii", ToGbk(u"Chapter 1: 第一章 开始 (2024)\r\n"_qs + Prose), EncodingAnsi,
-         ToGbk(u"Chapter 1: 第一章 开始 (2024)\r\n"_qs + Prose)},
-        {"gbk two characters", ToGbk(u"我们"_qs), EncodingAnsi, ToGbk(u"我们"_qs)},
-        {"gbk short line", ToGbk(u"他说：“你好。”"_qs), EncodingAnsi, ToGbk(u"他说：“你好。”"_qs)},
-        {"gbk with a lone lead byte at the end", gbkShortLead, EncodingAnsi, gbkShortLead},
-        {"gbk traditional characters", ToGbk(Big5ProseText), EncodingAnsi, ToGbk(Big5ProseText)},
-        {"gb18030 with four-byte characters", ToGbk(Prose + rare), EncodingGb18030, ToGbk(Prose + rare)},
-        {"big5 prose", Big5Prose(), EncodingBig5, ToGbk(Big5ProseText)},
-        {"pure ascii", "Chapter 1\r\nIt was a dark night.\r\n", EncodingAnsi, "Chapter 1\r\nIt was a dark night.\r\n"},
-        {"empty", "", EncodingAnsi, ""},
-        {"binary", QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000001"), EncodingAnsi,
-         QByteArray::fromHex("89504E470D0A1A0A")},
+        { "utf-8 with signature", "\xEF\xBB\xBF" + (Prose + rare).toUtf8(), EncodingUtf8, ToGbk(Prose + rare) },
+        { "utf-8 cjk", Prose.toUtf8(), EncodingUtf8NoMark, ToGbk(Prose) },
+        { "utf-8 latin with accents", latin.toUtf8(), EncodingUtf8NoMark, ToGbk(latin) },
+        { "utf-8 emoji and rare characters", rare.toUtf8(), EncodingUtf8NoMark, ToGbk(rare) },
+        { "utf-8 character cut at the end", (Prose + u"一"_qs).toUtf8().chopped(1), EncodingUtf8NoMark,
+            ToGbk(Prose) + R },
+        { "utf-16 le without signature", Utf16(Prose + latin, false), EncodingUtf16LeNoMark, ToGbk(Prose + latin) },
+        { "utf-16 be without signature", Utf16(Prose + latin, true), EncodingUtf16BeNoMark, ToGbk(Prose + latin) },
+        { "gbk prose", ToGbk(Prose), EncodingAnsi, ToGbk(Prose) },
+        { "gbk prose with ascii", ToGbk(u"Chapter 1: 第一章 开始 (2024)\r\n"_qs + Prose), EncodingAnsi,
+            ToGbk(u"Chapter 1: 第一章 开始 (2024)\r\n"_qs + Prose) },
+        { "gbk two characters", ToGbk(u"我们"_qs), EncodingAnsi, ToGbk(u"我们"_qs) },
+        { "gbk short line", ToGbk(u"他说：“你好。”"_qs), EncodingAnsi, ToGbk(u"他说：“你好。”"_qs) },
+        { "gbk with a lone lead byte at the end", gbkShortLead, EncodingAnsi, gbkShortLead },
+        { "gbk traditional characters", ToGbk(Big5ProseText), EncodingAnsi, ToGbk(Big5ProseText) },
+        { "gb18030 with four-byte characters", ToGbk(Prose + rare), EncodingGb18030, ToGbk(Prose + rare) },
+        { "big5 prose", Big5Prose(), EncodingBig5, ToGbk(Big5ProseText) },
+        { "pure ascii", "Chapter 1\r\nIt was a dark night.\r\n", EncodingAnsi,
+            "Chapter 1\r\nIt was a dark night.\r\n" },
+        { "empty", "", EncodingAnsi, "" },
+        { "binary", QByteArray::fromHex("89504E470D0A1A0A0000000D4948445200000001"), EncodingAnsi,
+            QByteArray::fromHex("89504E470D0A1A0A") },
     };
     for (const TCase& c : cases) {
         const TTextFile file = ReadTextFile(Write(c.Bytes));
@@ -130,13 +134,13 @@ TEST_F(EncodingDetect, FirstMegabyteDecidesAndTheRestIsChecked)
         QByteArray Text;
     } const cases[] = {
         // Valid UTF-8 for a megabyte, then a GBK line: the book is read again as GBK.
-        {"utf-8 then gbk", utf8Start + ToGbk(Prose), EncodingAnsi, utf8Start + ToGbk(Prose)},
-        {"ascii then utf-8", asciiStart + Prose.toUtf8(), EncodingUtf8NoMark, asciiStart + ToGbk(Prose)},
-        {"ascii then gbk", asciiStart + ToGbk(Prose), EncodingAnsi, asciiStart + ToGbk(Prose)},
-        {"ascii then big5", asciiStart + Big5Prose(), EncodingBig5, asciiStart + ToGbk(Big5ProseText)},
+        { "utf-8 then gbk", utf8Start + ToGbk(Prose), EncodingAnsi, utf8Start + ToGbk(Prose) },
+        { "ascii then utf-8", asciiStart + Prose.toUtf8(), EncodingUtf8NoMark, asciiStart + ToGbk(Prose) },
+        { "ascii then gbk", asciiStart + ToGbk(Prose), EncodingAnsi, asciiStart + ToGbk(Prose) },
+        { "ascii then big5", asciiStart + Big5Prose(), EncodingBig5, asciiStart + ToGbk(Big5ProseText) },
     };
     for (const TCase& c : cases) {
-        for (const TTextFile& file : {ReadTextFile(Write(c.Bytes)), ReadTextFileWithDigest(Write(c.Bytes))}) {
+        for (const TTextFile& file : { ReadTextFile(Write(c.Bytes)), ReadTextFileWithDigest(Write(c.Bytes)) }) {
             EXPECT_EQ(file.Encoding, c.Encoding) << c.Name;
             EXPECT_EQ(file.Text, c.Text) << c.Name;
         }
@@ -152,22 +156,30 @@ TEST_F(EncodingDetect, ChosenEncodingDecidesAndInvalidBytesShowOneReplacementEac
         int Encoding;
         QByteArray Text;
     } const cases[] = {
-        {"big5 chosen for big5", Big5Prose(), TEncodingChoice::Big5, EncodingBig5, ToGbk(Big5ProseText)},
-        {"gbk chosen for big5 takes the bytes", Big5Prose(), TEncodingChoice::Gbk, EncodingAnsi,
-         Big5Prose()},
-        {"utf-8 chosen for gbk", "a\xB5\xDA" "b", TEncodingChoice::Utf8, EncodingUtf8NoMark, "a" + R + R + "b"},
-        {"utf-8 chosen keeps its signature out", "\xEF\xBB\xBF" "a", TEncodingChoice::Utf8, EncodingUtf8, "a"},
-        {"utf-16 le chosen", Utf16(u"一a"_qs, false), TEncodingChoice::Utf16Le, EncodingUtf16LeNoMark,
-         ToGbk(u"一a"_qs)},
-        {"utf-16 be chosen with its mark", "\xFE\xFF" + Utf16(u"一a"_qs, true), TEncodingChoice::Utf16Be,
-         EncodingUtf16Be, ToGbk(u"一a"_qs)},
-        {"utf-16 odd last byte", Utf16(u"一"_qs, false) + "x", TEncodingChoice::Utf16Le, EncodingUtf16LeNoMark,
-         ToGbk(u"一"_qs) + R},
-        {"gb18030 pair with its own meaning", QByteArray::fromHex("A8BF"), TEncodingChoice::Gb18030,
-         EncodingGb18030, ToGbk(u"ǹ"_qs)},
-        {"gb18030 four bytes", QByteArray::fromHex("9439FC36") + "\xB0", TEncodingChoice::Gb18030, EncodingGb18030,
-         ToGbk(u"😀"_qs) + R},
-        {"big5 invalid pair keeps the ascii after it", "\xA4\x0A" "b", TEncodingChoice::Big5, EncodingBig5, R + "\nb"},
+        { "big5 chosen for big5", Big5Prose(), TEncodingChoice::Big5, EncodingBig5, ToGbk(Big5ProseText) },
+        { "gbk chosen for big5 takes the bytes", Big5Prose(), TEncodingChoice::Gbk, EncodingAnsi, Big5Prose() },
+        { "utf-8 chosen for gbk",
+            "a\xB5\xDA"
+            "b",
+            TEncodingChoice::Utf8, EncodingUtf8NoMark, "a" + R + R + "b" },
+        { "utf-8 chosen keeps its signature out",
+            "\xEF\xBB\xBF"
+            "a",
+            TEncodingChoice::Utf8, EncodingUtf8, "a" },
+        { "utf-16 le chosen", Utf16(u"一a"_qs, false), TEncodingChoice::Utf16Le, EncodingUtf16LeNoMark,
+            ToGbk(u"一a"_qs) },
+        { "utf-16 be chosen with its mark", "\xFE\xFF" + Utf16(u"一a"_qs, true), TEncodingChoice::Utf16Be,
+            EncodingUtf16Be, ToGbk(u"一a"_qs) },
+        { "utf-16 odd last byte", Utf16(u"一"_qs, false) + "x", TEncodingChoice::Utf16Le, EncodingUtf16LeNoMark,
+            ToGbk(u"一"_qs) + R },
+        { "gb18030 pair with its own meaning", QByteArray::fromHex("A8BF"), TEncodingChoice::Gb18030, EncodingGb18030,
+            ToGbk(u"ǹ"_qs) },
+        { "gb18030 four bytes", QByteArray::fromHex("9439FC36") + "\xB0", TEncodingChoice::Gb18030, EncodingGb18030,
+            ToGbk(u"😀"_qs) + R },
+        { "big5 invalid pair keeps the ascii after it",
+            "\xA4\x0A"
+            "b",
+            TEncodingChoice::Big5, EncodingBig5, R + "\nb" },
     };
     for (const TCase& c : cases) {
         const TTextFile file = ReadTextFile(Write(c.Bytes), c.Choice);

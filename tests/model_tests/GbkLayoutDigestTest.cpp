@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-template <typename T>
-void AddValue(QCryptographicHash& hash, T value)
+template <typename T> void AddValue(QCryptographicHash& hash, T value)
 {
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof(value)));
 }
@@ -67,10 +67,10 @@ TEST(GbkLayoutDigest, GeneratedGbkBooksLayOutAsBefore)
         int MaxBytes;
         const char* Digest;
     } const cases[] = {
-        {2026, 3 << 20, MaxLineBytes, "0bd69c167e679c0185de52f9b7c0f03a"},
-        {7, 1 << 20, MaxLineBytes, "c8694ca839a52e40ed0c0952a1eebed5"},
-        {7, 1 << 20, 33, "4a26fecc0830352bd0401a4b71bb1d6a"},
-        {99, 256 << 10, 1, "6d3cbc232a534d6127bbb0350177bf07"},
+        { 2026, 3 << 20, MaxLineBytes, "0bd69c167e679c0185de52f9b7c0f03a" },
+        { 7, 1 << 20, MaxLineBytes, "c8694ca839a52e40ed0c0952a1eebed5" },
+        { 7, 1 << 20, 33, "4a26fecc0830352bd0401a4b71bb1d6a" },
+        { 99, 256 << 10, 1, "6d3cbc232a534d6127bbb0350177bf07" },
     };
     QTemporaryDir dir;
     for (const TCase& c : cases) {
