@@ -3,9 +3,11 @@
 #include "common/Gbk.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QtEndian>
 
-namespace {
+namespace
+{
 
 // Common characters, all within GB2312.
 const QString& CommonHanzi()
@@ -24,11 +26,34 @@ const QString& CommonHanzi()
     return text;
 }
 
+// The same characters in their traditional forms, all within Big5, for the
+// Big5 book; each at the index of its simplified form, so both books have the
+// same shape.
+const QString& CommonHanziTraditional()
+{
+    static const QString text = QStringLiteral(
+        "的一是不了人我在有他這中大來上國個到說們為子和你地出道也時年得就那要下以生會自著去之過家學對可她裡後"
+        "小麼心多天而能好都然沒日於起還發成事只作當想看文無開手十用主行方又如前所本見經頭面公同三已老從動兩長"
+        "知民樣現分將外但身些與高意進把法此實回二理美點月明其種聲全工己話兒者向情部正名定女問力機給等幾很業最"
+        "間新什打便位因重被走電四第門相次東政海口使教西再平真聽世氣信北少關並內加化由卻代軍產入先山五太水萬市"
+        "眼體別處總才場師書比住員九笑性通目華報立馬命張活難神數件安表原車白應路期叫死常提感金何更反合放做系計"
+        "或司利受光王果親界及今京務制解各任至清物臺象記邊共風戰幹接它許八特覺望直服毛林題建南度統色字請交愛讓"
+        "認算論百吃義科怎元社術結六功指思非流每青管夫連遠資隊跟帶花快條院變聯言權往展該領傳近留紅治決周保達辦"
+        "運武半候七必城父強步完革深區即求品士轉量空甚眾技輕程告江語英基派滿式李息寫呢識極令黃德收臉錢黨倒未持"
+        "取設始版雙歷越史商千片容研像找友孩站廣改議形委早房音火際則首單據導影失拿網香似斯專石若兵弟誰校讀志飛"
+        "觀爭究包組造落視濟喜離雖壞興切團亞推雲雨雪夜春秋冬夏劍刀客俠樓橋河湖月星燈窗門牆村鎮");
+    return text;
+}
+
 const QString LineEnd = QStringLiteral("\r\n");
 
 } // namespace
 
-TBookGenerator::TBookGenerator(uint32_t seed) : FRandom(seed) {}
+TBookGenerator::TBookGenerator(uint32_t seed, bool traditional)
+    : FRandom(seed)
+    , FTraditional(traditional)
+{
+}
 
 uint32_t TBookGenerator::Below(uint32_t n)
 {
@@ -38,7 +63,7 @@ uint32_t TBookGenerator::Below(uint32_t n)
 
 QChar TBookGenerator::Hanzi()
 {
-    const QString& hanzi = CommonHanzi();
+    const QString& hanzi = FTraditional ? CommonHanziTraditional() : CommonHanzi();
     return hanzi[Below(uint32_t(hanzi.size()))];
 }
 
@@ -109,7 +134,8 @@ QString TBookGenerator::NextLine()
     return Paragraph();
 }
 
-namespace {
+namespace
+{
 
 QByteArray Encoded(const QString& text, TBookEncoding encoding)
 {
@@ -122,7 +148,12 @@ QByteArray Encoded(const QString& text, TBookEncoding encoding)
         return bytes;
     }
     case TBookEncoding::Utf8:
+    case TBookEncoding::Utf8NoMark:
         return text.toUtf8();
+    case TBookEncoding::Big5: {
+        QStringEncoder big5("Big5");
+        return big5.encode(text);
+    }
     }
     return {};
 }
@@ -135,6 +166,8 @@ QByteArray Mark(TBookEncoding encoding)
     case TBookEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF", 3);
     case TBookEncoding::Gbk:
+    case TBookEncoding::Utf8NoMark:
+    case TBookEncoding::Big5:
         break;
     }
     return {};
@@ -144,7 +177,7 @@ QByteArray Mark(TBookEncoding encoding)
 
 QByteArray MakeBook(qint64 targetBytes, TBookEncoding encoding, uint32_t seed)
 {
-    TBookGenerator generator(seed);
+    TBookGenerator generator(seed, encoding == TBookEncoding::Big5);
     QByteArray book = Mark(encoding);
     book.reserve(targetBytes + 4096);
     while (book.size() < targetBytes)
@@ -160,7 +193,7 @@ TBookResult WriteBook(const QString& fileName, qint64 targetBytes, TBookEncoding
         result.Error = file.errorString();
         return result;
     }
-    TBookGenerator generator(seed);
+    TBookGenerator generator(seed, encoding == TBookEncoding::Big5);
     QByteArray pending = Mark(encoding);
     qint64 total = pending.size();
     auto flush = [&] {

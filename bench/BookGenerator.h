@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <random>
 
-enum class TBookEncoding { Gbk, Utf16Le, Utf8 };
+// Utf8 has its signature, Utf8NoMark none; the Big5 book is the same book in
+// traditional characters.
+enum class TBookEncoding { Gbk, Utf16Le, Utf8, Utf8NoMark, Big5 };
 
 // Hands out the book one line at a time (heading, paragraph or blank line),
 // CR LF included.
-class TBookGenerator {
+class TBookGenerator
+{
 public:
-    explicit TBookGenerator(uint32_t seed);
+    explicit TBookGenerator(uint32_t seed, bool traditional = false);
     QString NextLine();
 
 private:
@@ -29,6 +32,7 @@ private:
     int FChapter = 0;
     int FParagraphsLeft = 0;
     bool FBlankDue = false;
+    bool FTraditional = false;
 };
 
 struct TBookResult {

@@ -1,4 +1,4 @@
-// genbook <out> <sizeMB> <gbk|utf16le|utf8> [seed]: writes a novel-like book
+// genbook <out> <sizeMB> <gbk|utf16le|utf8|utf8nomark|big5> [seed]: writes a novel-like book
 // of about sizeMB MiB for measuring the reader.
 
 #include "bench/BookGenerator.h"
@@ -11,7 +11,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: genbook <out> <sizeMB> <gbk|utf16le|utf8> [seed]\n");
+        std::fprintf(stderr, "usage: genbook <out> <sizeMB> <gbk|utf16le|utf8|utf8nomark|big5> [seed]\n");
         return 2;
     }
     bool ok = false;
@@ -28,8 +28,12 @@ int main(int argc, char** argv)
         encoding = TBookEncoding::Utf16Le;
     else if (kind == u"utf8")
         encoding = TBookEncoding::Utf8;
+    else if (kind == u"utf8nomark")
+        encoding = TBookEncoding::Utf8NoMark;
+    else if (kind == u"big5")
+        encoding = TBookEncoding::Big5;
     else {
-        std::fprintf(stderr, "genbook: encoding must be gbk, utf16le or utf8\n");
+        std::fprintf(stderr, "genbook: encoding must be gbk, utf16le, utf8, utf8nomark or big5\n");
         return 2;
     }
     uint32_t seed = 1;

@@ -25,7 +25,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void Print(const char* name, double value, const char* unit)
 {
@@ -52,7 +53,7 @@ double Md5sumMs(const QString& path)
         QElapsedTimer timer;
         timer.start();
         QProcess md5sum;
-        md5sum.start(QStringLiteral("md5sum"), {path});
+        md5sum.start(QStringLiteral("md5sum"), { path });
         md5sum.waitForFinished(-1);
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
@@ -67,8 +68,7 @@ QString EnsureBook(const QString& dir, const char* name, qint64 bytes, TBookEnco
     // Read it once, so every measurement starts from the page cache.
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
-        while (!file.read(1 << 24).isEmpty()) {
-        }
+        while (!file.read(1 << 24).isEmpty()) { }
     return path;
 }
 
@@ -87,7 +87,7 @@ double PaintMs(TFrmFolvane& window, bool smooth)
     TAAFont drawer;
     drawer.SetQuality(smooth ? TAAFont::QualitySmooth : TAAFont::QualityNone);
     const TOnePage& page = window.Pages()[1];
-    const std::array<TLineFont, 3> fonts{TLineFont{}, window.LineFont(1), window.LineFont(2)};
+    const std::array<TLineFont, 3> fonts { TLineFont {}, window.LineFont(1), window.LineFont(2) };
     QImage image(page.Width, page.Height, QImage::Format_RGB32);
     constexpr int Runs = 40;
     DrawPage(image, page, 1, fonts, PagePublicMsg, true, true, true, drawer); // warm the font caches
@@ -107,12 +107,12 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"),
-                      QStringLiteral("100")});
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder for the generated books."),
-                      QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench"))});
-    parser.addOption({QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"),
-                      QStringLiteral("2026")});
+    parser.addOption(
+        { QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100") });
+    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Folder for the generated books."),
+        QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench")) });
+    parser.addOption(
+        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("2026") });
     parser.process(app);
     const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
     const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();
@@ -122,6 +122,8 @@ int main(int argc, char* argv[])
     const QString gbk = EnsureBook(dir, "book-gbk.txt", bytes, TBookEncoding::Gbk, seed);
     const QString utf16 = EnsureBook(dir, "book-utf16le.txt", bytes, TBookEncoding::Utf16Le, seed);
     const QString utf8 = EnsureBook(dir, "book-utf8.txt", bytes, TBookEncoding::Utf8, seed);
+    const QString utf8NoMark = EnsureBook(dir, "book-utf8-nomark.txt", bytes, TBookEncoding::Utf8NoMark, seed);
+    const QString big5 = EnsureBook(dir, "book-big5.txt", bytes, TBookEncoding::Big5, seed);
 
     QTemporaryDir state;
     SetAppDirsForTesting(state.path(), state.path());
@@ -179,5 +181,18 @@ int main(int argc, char* argv[])
     Print("md5sum_utf8_ms", md5Utf8, "ms");
     Print("open_utf8_ms", openUtf8, "ms");
     Print("open_utf8_ratio_to_md5sum", openUtf8 / md5Utf8, "x");
+    // The same book without its signature: the encoding is found by validating it.
+    const double md5Utf8NoMark = Md5sumMs(utf8NoMark);
+    const double openUtf8NoMark = OpenMs(window, area, utf8NoMark);
+    Print("md5sum_utf8_nomark_ms", md5Utf8NoMark, "ms");
+    Print("open_utf8_nomark_ms", openUtf8NoMark, "ms");
+    Print("open_utf8_nomark_ratio_to_md5sum", openUtf8NoMark / md5Utf8NoMark, "x");
+    Print("open_utf8_nomark_ratio_to_signed", openUtf8NoMark / openUtf8, "x");
+    const double md5Big5 = Md5sumMs(big5);
+    const double openBig5 = OpenMs(window, area, big5);
+    Print("md5sum_big5_ms", md5Big5, "ms");
+    Print("open_big5_ms", openBig5, "ms");
+    Print("open_big5_ratio_to_md5sum", openBig5 / md5Big5, "x");
+    Print("open_big5_ratio_to_gbk", openBig5 / openGbk, "x");
     return 0;
 }

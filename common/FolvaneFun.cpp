@@ -19,12 +19,16 @@ QByteArray EllipsisText(QByteArrayView text, int n)
         return text.toByteArray();
     if (n <= 0)
         return QByteArrayLiteral("...");
-    // Walk whole characters: a byte that looks like a lead byte may be a trail byte.
+    // Walk whole characters: a byte that looks like a lead byte may be a
+    // trail byte, and a four-byte character is cut off whole.
     qsizetype i = 0;
-    while (i < n - 1)
-        i += IsGbkLeadByte(uchar(text[i])) ? 2 : 1;
-    const bool splitsCharacter = i == n - 1 && IsGbkLeadByte(uchar(text[i]));
-    return text.first(splitsCharacter ? n - 1 : n).toByteArray() + "...";
+    for (;;) {
+        const qsizetype next = i + GbkCharLength(text, i);
+        if (next > n)
+            break;
+        i = next;
+    }
+    return text.first(i).toByteArray() + "...";
 }
 
 QString EllipsisText(QStringView text, int n)

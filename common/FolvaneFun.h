@@ -12,7 +12,8 @@
 QByteArrayView TrimBytes(QByteArrayView text);
 
 // The text when it has at most n bytes; otherwise its first n bytes and "...",
-// or its first n - 1 bytes when byte n begins a double-byte character.
+// fewer when byte n is not the last of a character (n - 1 when it begins a
+// double-byte character, down to n - 3 inside a four-byte one).
 QByteArray EllipsisText(QByteArrayView text, int n);
 // The same cut, measured in the GBK bytes of text.
 QString EllipsisText(QStringView text, int n);

@@ -15,13 +15,18 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
+namespace
+{
 
 constexpr char16_t Replacement = 0xFFFD;
 // In the encoding table: a surrogate, to be paired by the caller. No GBK
 // character is stored this way (0xFF is no trail byte).
-constexpr uint16_t SurrogateMark = 0xFFFF;
+constexpr uint32_t SurrogateMark = 0xFFFF;
 constexpr int LeadCount = 0xFE - 0x81 + 1;
+// Four-byte codes are numbered from 81 30 81 30: GB18030 gives the BMP the
+// numbers below FourBmpEnd and the planes above the BMP those from FourPlanes.
+constexpr uint32_t FourBmpEnd = 39420;
+constexpr uint32_t FourPlanes = 189000;
 
 bool IsHighSurrogate(char16_t u)
 {
@@ -33,95 +38,251 @@ bool IsLowSurrogate(char16_t u)
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
+// The four bytes of a code number as they lie in memory, first byte lowest.
+constexpr uint32_t FourBytesOf(uint32_t number)
+{
+    const uint32_t b0 = 0x81 + number / 12600;
+    const uint32_t b1 = 0x30 + number / 1260 % 10;
+    const uint32_t b2 = 0x81 + number / 10 % 126;
+    const uint32_t b3 = 0x30 + number % 10;
+    return b0 | b1 << 8 | b2 << 16 | b3 << 24;
+}
+
+constexpr uint32_t FourNumberOf(uchar b0, uchar b1, uchar b2, uchar b3)
+{
+    return ((uint32_t(b0 - 0x81) * 10 + (b1 - 0x30)) * 126 + (b2 - 0x81)) * 10 + (b3 - 0x30);
+}
+
 struct TConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 using TConverter = std::unique_ptr<UConverter, TConverterCloser>;
 
-// Both tables are read off ICU once, so every conversion afterwards is a
+TConverter OpenConverter(const char* name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    TConverter conv(ucnv_open(name, &status));
+    if (U_FAILURE(status) || !conv)
+        qFatal("ICU converter %s is missing", name);
+    return conv;
+}
+
+// Decodes 1 to 4 bytes; U+FFFD unless ICU maps them to exactly one code point.
+char32_t DecodeOne(UConverter* conv, const char* bytes, int length)
+{
+    UChar out[4];
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetToUnicode(conv);
+    const int32_t n = ucnv_toUChars(conv, out, 4, bytes, length, &status);
+    if (U_FAILURE(status) || n < 1 || n > 2)
+        return Replacement;
+    if (n == 1)
+        return IsHighSurrogate(out[0]) || IsLowSurrogate(out[0]) ? Replacement : out[0];
+    if (!IsHighSurrogate(out[0]) || !IsLowSurrogate(out[1]))
+        return Replacement;
+    return 0x10000 + ((char32_t(out[0]) - 0xD800) << 10) + (out[1] - 0xDC00);
+}
+
+// Runs every BMP unit but the surrogates through conv at once; calls
+// found(unit, first byte, length) for each unit that gave bytes.
+void ForEachEncoded(UConverter* conv, auto&& found)
+{
+    // The offsets tell which unit produced each output byte, and skipped units produce none.
+    std::vector<UChar> units;
+    units.reserve(0x10000);
+    for (uint32_t u = 0; u < 0x10000; ++u)
+        if (!IsHighSurrogate(char16_t(u)) && !IsLowSurrogate(char16_t(u)))
+            units.push_back(UChar(u));
+    std::vector<char> bytes(units.size() * 4);
+    std::vector<int32_t> offsets(bytes.size());
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
+    char* out = bytes.data();
+    const UChar* in = units.data();
+    ucnv_fromUnicode(
+        conv, &out, bytes.data() + bytes.size(), &in, units.data() + units.size(), offsets.data(), true, &status);
+    if (U_FAILURE(status))
+        qFatal("ICU table of %s: %s", ucnv_getName(conv, &status), u_errorName(status));
+    const qsizetype n = out - bytes.data();
+    for (qsizetype i = 0; i < n;) {
+        const int32_t from = offsets[i];
+        qsizetype j = i + 1;
+        while (j < n && offsets[j] == from)
+            ++j;
+        found(char16_t(units[from]), reinterpret_cast<const uchar*>(bytes.data() + i), int(j - i));
+        i = j;
+    }
+}
+
+// The tables are read off ICU once, so every conversion afterwards is a
 // lookup and no converter state is shared between threads.
 struct TGbkTables {
-    // UTF-16 unit -> its GBK bytes as they lie in memory: a single byte as
-    // it is, a pair as lead | trail << 8 (so above 0xFF). Characters without
-    // a mapping are stored as "?".
-    std::vector<uint16_t> Encode = std::vector<uint16_t>(0x10000, uint16_t('?'));
-    std::array<char16_t, 256> Single{};
+    // UTF-16 unit -> its working-form bytes as they lie in memory, first
+    // byte lowest: one byte (up to 0xFF), a pair (lead | trail << 8, so
+    // above 0xFF) or four bytes (above 0xFFFFFF).
+    std::vector<uint32_t> Encode = std::vector<uint32_t>(0x10000, 0);
+    std::array<char16_t, 256> Single {};
     // [lead - 0x81][trail]
     std::vector<char16_t> Pair = std::vector<char16_t>(LeadCount * 256, Replacement);
+    // Four-byte code number -> BMP unit, for the numbers below FourBmpEnd
+    // and the private ones after them.
+    std::vector<char16_t> FourBmp;
 
     TGbkTables()
     {
-        UErrorCode status = U_ZERO_ERROR;
-        TConverter conv(ucnv_open("windows-936-2000", &status));
-        if (U_FAILURE(status) || !conv)
-            qFatal("ICU converter windows-936-2000 is missing");
-        BuildEncode(conv.get());
-        BuildDecode(conv.get());
-    }
-
-    void BuildEncode(UConverter* conv)
-    {
-        // One pass over the whole BMP (surrogates left out); the offsets tell
-        // which unit produced each output byte, and skipped units produce none.
-        std::vector<UChar> units;
-        units.reserve(0x10000);
-        for (uint32_t u = 0; u < 0x10000; ++u)
-            if (!IsHighSurrogate(char16_t(u)) && !IsLowSurrogate(char16_t(u)))
-                units.push_back(UChar(u));
-        std::vector<char> bytes(units.size() * 4);
-        std::vector<int32_t> offsets(bytes.size());
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
-        char* out = bytes.data();
-        const UChar* in = units.data();
-        ucnv_fromUnicode(conv, &out, bytes.data() + bytes.size(), &in, units.data() + units.size(),
-                         offsets.data(), true, &status);
-        if (U_FAILURE(status))
-            qFatal("ICU GBK table: %s", u_errorName(status));
-        for (uint32_t u = 0xD800; u <= 0xDFFF; ++u)
-            Encode[u] = SurrogateMark;
-        const qsizetype n = out - bytes.data();
-        for (qsizetype i = 0; i < n;) {
-            const int32_t from = offsets[i];
-            qsizetype j = i + 1;
-            while (j < n && offsets[j] == from)
-                ++j;
-            const auto b0 = uchar(bytes[i]);
-            if (j - i == 1)
-                Encode[units[from]] = b0;
-            else if (j - i == 2 && IsGbkLeadByte(b0))
-                Encode[units[from]] = uint16_t(b0 | uchar(bytes[i + 1]) << 8);
-            i = j;
-        }
-    }
-
-    // Decodes 1 or 2 bytes; U+FFFD unless ICU maps them to exactly one unit.
-    static char16_t DecodeOne(UConverter* conv, const char* bytes, int length)
-    {
-        UChar out[4];
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_resetToUnicode(conv);
-        const int32_t n = ucnv_toUChars(conv, out, 4, bytes, length, &status);
-        if (U_FAILURE(status) || n != 1)
-            return Replacement;
-        return out[0];
+        TConverter cp936 = OpenConverter("windows-936-2000");
+        BuildDecode(cp936.get());
+        BuildEncode(cp936.get());
+        TConverter gb18030 = OpenConverter("gb18030");
+        BuildFourByte(gb18030.get());
     }
 
     void BuildDecode(UConverter* conv)
     {
         UErrorCode status = U_ZERO_ERROR;
         ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        auto unit = [&](const char* bytes, int length) {
+            const char32_t c = DecodeOne(conv, bytes, length);
+            return c > 0xFFFF ? Replacement : char16_t(c);
+        };
         for (int b = 0; b < 256; ++b) {
             const char c = char(b);
-            Single[b] = IsGbkLeadByte(uchar(b)) ? Replacement : DecodeOne(conv, &c, 1);
+            Single[b] = IsGbkLeadByte(uchar(b)) ? Replacement : unit(&c, 1);
         }
         for (int lead = 0x81; lead <= 0xFE; ++lead)
             for (int trail = 0; trail < 256; ++trail) {
-                const char pair[2] = {char(lead), char(trail)};
-                Pair[(lead - 0x81) * 256 + trail] = DecodeOne(conv, pair, 2);
+                const char pair[2] = { char(lead), char(trail) };
+                Pair[(lead - 0x81) * 256 + trail] = unit(pair, 2);
             }
     }
+
+    // Only mappings that decode back to their unit: the others go to four bytes.
+    void BuildEncode(UConverter* conv)
+    {
+        ForEachEncoded(conv, [&](char16_t u, const uchar* b, int length) {
+            if (length == 1 && !IsGbkLeadByte(b[0]) && Single[b[0]] == u)
+                Encode[u] = b[0];
+            else if (length == 2 && IsGbkLeadByte(b[0]) && Pair[(b[0] - 0x81) * 256 + b[1]] == u)
+                Encode[u] = uint32_t(b[0] | b[1] << 8);
+        });
+        for (uint32_t u = 0xD800; u <= 0xDFFF; ++u)
+            Encode[u] = SurrogateMark;
+    }
+
+    void BuildFourByte(UConverter* gb18030)
+    {
+        FourBmp.assign(FourBmpEnd, Replacement);
+        std::vector<char16_t> twoByteOnly;
+        ForEachEncoded(gb18030, [&](char16_t u, const uchar* b, int length) {
+            if (length == 4) {
+                const uint32_t number = FourNumberOf(b[0], b[1], b[2], b[3]);
+                if (number < FourBmpEnd)
+                    FourBmp[number] = u;
+                if (Encode[u] == 0 && u != 0)
+                    Encode[u] = FourBytesOf(number);
+            } else if (Encode[u] == 0 && u != 0) {
+                twoByteOnly.push_back(u);
+            }
+        });
+        // GB18030 holds these in byte pairs that mean something else in code
+        // page 936: they get numbers of their own, in code point order.
+        for (char16_t u : twoByteOnly) {
+            Encode[u] = FourBytesOf(uint32_t(FourBmp.size()));
+            FourBmp.push_back(u);
+        }
+        for (uint32_t u = 1; u < 0x10000; ++u)
+            if (Encode[u] == 0)
+                qFatal("No working form for U+%04X", u);
+    }
 };
+
+const TGbkTables& Tables()
+{
+    static const TGbkTables tables;
+    return tables;
+}
+
+// GB18030's own meanings of the byte pairs and Big5's, as stored working
+// forms ([lead - 0x81][trail], 0 for a pair without a mapping).
+std::vector<uint32_t> LegacyPairs(const char* converterName, bool big5)
+{
+    TConverter conv = OpenConverter(converterName);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    std::vector<uint32_t> pairs(LeadCount * 256, 0);
+    // One lead byte's pairs at a time in one call; the offsets tell which
+    // pair each unit came from. A pair without a mapping gives the
+    // substitution character, which no pair stands for.
+    std::vector<char> bytes;
+    std::vector<UChar> units(1024);
+    std::vector<int32_t> offsets(units.size());
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        bytes.clear();
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F)
+                bytes.insert(bytes.end(), { char(lead), char(trail) });
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(conv.get());
+        UChar* out = units.data();
+        const char* in = bytes.data();
+        ucnv_toUnicode(conv.get(), &out, units.data() + units.size(), &in, bytes.data() + bytes.size(), offsets.data(),
+            true, &status);
+        if (U_FAILURE(status))
+            qFatal("ICU table of %s: %s", converterName, u_errorName(status));
+        const qsizetype n = out - units.data();
+        for (qsizetype i = 0; i < n; ++i) {
+            const int32_t from = offsets[i];
+            const bool alone = (i + 1 == n || offsets[i + 1] != from) && (i == 0 || offsets[i - 1] != from);
+            const char16_t u = units[i];
+            if (from % 2 != 0 || !alone || u == Replacement || u == 0x1A || IsHighSurrogate(u) || IsLowSurrogate(u))
+                continue;
+            // Big5's user-defined areas have no agreed meaning; taken as
+            // invalid, they also tell GBK text, which fills them, from Big5.
+            if (big5 && u >= 0xE000 && u <= 0xF8FF)
+                continue;
+            uint32_t stored = 0;
+            PutGbkCodePoint(reinterpret_cast<char*>(&stored), u);
+            pairs[(lead - 0x81) * 256 + uchar(bytes[size_t(from) + 1])] = qFromLittleEndian(stored);
+        }
+    }
+    return pairs;
+}
+
+const std::vector<uint32_t>& Big5Pairs()
+{
+    static const std::vector<uint32_t> pairs = LegacyPairs("windows-950-2000", true);
+    return pairs;
+}
+
+const std::vector<uint32_t>& Gb18030Pairs()
+{
+    static const std::vector<uint32_t> pairs = LegacyPairs("gb18030", false);
+    return pairs;
+}
+
+// Writes the stored form of one character; out needs room for four bytes.
+inline char* Put(char* out, uint32_t stored)
+{
+    const uint32_t bytes = qToLittleEndian(stored);
+    std::memcpy(out, &bytes, 4);
+    return out + (stored > 0xFFFFFF ? 4 : stored > 0xFF ? 2 : 1);
+}
+
+inline char* PutReplacement(char* out)
+{
+    return Put(out, Tables().Encode[Replacement]);
+}
+
+// The code point of a four-byte character, U+FFFD for a number without one.
+char32_t FourByteCodePoint(uint32_t number, bool privateNumbers)
+{
+    const std::vector<char16_t>& bmp = Tables().FourBmp;
+    if (number < (privateNumbers ? bmp.size() : FourBmpEnd))
+        return bmp[number];
+    if (number >= FourPlanes && number - FourPlanes < 0x100000)
+        return 0x10000 + (number - FourPlanes);
+    return Replacement;
+}
 
 constexpr uint64_t EvenBits = 0x5555555555555555ULL;
 
@@ -158,24 +319,11 @@ uint64_t LeadRange(const uchar* p)
 #endif
 }
 
-// Writes the stored form of one character; out needs room for two bytes.
-inline char* Put(char* out, uint16_t stored)
-{
-    const uint16_t bytes = qToLittleEndian(stored);
-    std::memcpy(out, &bytes, 2);
-    return out + 1 + (stored > 0xFF);
-}
-
-const TGbkTables& Tables()
-{
-    static const TGbkTables tables;
-    return tables;
-}
-
 } // namespace
 
 uint64_t TGbkLeadBits::NextFromRange(uint64_t range)
 {
+    FLastRange = range;
     // Words of double-byte text only, or of single bytes only, are the
     // common case and need no run arithmetic.
     if (range == ~uint64_t(0)) {
@@ -218,6 +366,26 @@ uint64_t TGbkLeadBits::NextTail(const uchar* p, qsizetype count)
     return NextFromRange(LeadRange(tail));
 }
 
+int GbkCharLength(QByteArrayView text, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(text.data()) + at;
+    const qsizetype left = text.size() - at;
+    if (left < 2 || !IsGbkLeadByte(p[0]))
+        return 1;
+    if (left >= 4 && IsGbkDigitByte(p[1]) && IsGbkLeadByte(p[2]) && IsGbkDigitByte(p[3]))
+        return 4;
+    return 2;
+}
+
+bool IsGb18030FourByteChar(QByteArrayView text)
+{
+    const auto* p = reinterpret_cast<const uchar*>(text.data());
+    if (text.size() != 4 || !IsGbkLeadByte(p[0]) || !IsGbkDigitByte(p[1]) || !IsGbkLeadByte(p[2])
+        || !IsGbkDigitByte(p[3]))
+        return false;
+    return FourByteCodePoint(FourNumberOf(p[0], p[1], p[2], p[3]), false) != Replacement;
+}
+
 int32_t GbkCharCount(QByteArrayView line)
 {
     const auto* p = reinterpret_cast<const uchar*>(line.data());
@@ -226,64 +394,88 @@ int32_t GbkCharCount(QByteArrayView line)
         return 0;
     TGbkLeadBits bits;
     uint64_t leads = 0;
+    uint64_t digitPairs = 0;
     qsizetype at = 0;
-    for (; at + 64 <= length; at += 64)
+    for (; at + 64 <= length; at += 64) {
         leads = bits.Next(p + at);
-    if (at < length)
+        digitPairs |= GbkDigitPairs(p + at, length - at, leads, bits);
+    }
+    if (at < length) {
         leads = bits.NextTail(p + at, length - at);
+        digitPairs |= GbkDigitPairs(p + at, length - at, leads, bits);
+    }
+    if (digitPairs != 0) {
+        // Four-byte characters, or pairs that only look like their halves.
+        int32_t count = 0;
+        for (qsizetype i = 0; i < length; i += GbkCharLength(line, i))
+            ++count;
+        return count;
+    }
     // A lead byte in the last place has no trail byte: a character by itself.
     const int64_t lonely = leads >> ((length - 1) & 63) & 1;
     return int32_t(length - (bits.LeadCount() - lonely));
 }
 
+char* PutGbkCodePoint(char* out, char32_t codePoint)
+{
+    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
+        return PutReplacement(out);
+    if (codePoint < 0x10000)
+        return Put(out, Tables().Encode[codePoint]);
+    return Put(out, FourBytesOf(FourPlanes + (codePoint - 0x10000)));
+}
+
 char* TGbkEncoder::Encode(QStringView text, char* out)
 {
-    const uint16_t* table = Tables().Encode.data();
+    const uint32_t* table = Tables().Encode.data();
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
-    if (FPendingHigh && p < end) {
-        FPendingHigh = false;
-        *out++ = '?';
-        if (IsLowSurrogate(*p))
+    if (FPendingHigh != 0 && p < end) {
+        if (IsLowSurrogate(*p)) {
+            out = Put(out, FourBytesOf(FourPlanes + ((char32_t(FPendingHigh) - 0xD800) << 10) + (*p - 0xDC00)));
             ++p;
+        } else {
+            out = PutReplacement(out);
+            ++FInvalid;
+        }
+        FPendingHigh = 0;
     }
     while (p < end) {
         const char16_t u = *p++;
-        const uint16_t stored = table[u];
+        const uint32_t stored = table[u];
         if (stored != SurrogateMark) {
             out = Put(out, stored);
             continue;
         }
         if (IsHighSurrogate(u) && p == end) {
-            FPendingHigh = true;
+            FPendingHigh = u;
             break;
         }
-        // A pair, or a surrogate on its own: one character GBK cannot hold.
-        *out++ = '?';
-        if (IsHighSurrogate(u) && IsLowSurrogate(*p))
+        if (IsHighSurrogate(u) && IsLowSurrogate(*p)) {
+            out = Put(out, FourBytesOf(FourPlanes + ((char32_t(u) - 0xD800) << 10) + (*p - 0xDC00)));
             ++p;
+            continue;
+        }
+        out = PutReplacement(out);
+        ++FInvalid;
     }
     return out;
 }
 
 char* TGbkEncoder::Finish(char* out)
 {
-    if (FPendingHigh)
-        *out++ = '?';
-    FPendingHigh = false;
+    if (FPendingHigh != 0) {
+        out = PutReplacement(out);
+        ++FInvalid;
+    }
+    FPendingHigh = 0;
     return out;
-}
-
-char* TUtf8ToGbk::Emit(char* out, uint32_t codePoint)
-{
-    if (codePoint > 0xFFFF)
-        return Put(out, uint16_t('?'));
-    return Put(out, Tables().Encode[codePoint]);
 }
 
 char* TUtf8ToGbk::Decode(QByteArrayView bytes, char* out)
 {
-    const uint16_t* table = Tables().Encode.data();
+    const uint32_t* table = Tables().Encode.data();
+    const uint32_t replacement = table[Replacement];
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     const uchar* const end = p + bytes.size();
     // The state lives in locals: every byte written through out could
@@ -293,7 +485,11 @@ char* TUtf8ToGbk::Decode(QByteArrayView bytes, char* out)
     int seen = FSeen;
     uchar lower = FLower;
     uchar upper = FUpper;
-    auto putChar = [&](uint32_t c) { out = Put(out, c > 0xFFFF ? uint16_t('?') : table[c]); };
+    int64_t invalid = FInvalid;
+    bool multiByte = FMultiByte;
+    auto putChar = [&](uint32_t c) {
+        out = c > 0xFFFF ? Put(out, FourBytesOf(FourPlanes + (c - 0x10000))) : Put(out, table[c]);
+    };
     while (p < end) {
         // Whole characters first: ASCII, and the three-byte form of all CJK text.
         while (needed == 0 && end - p >= 4) {
@@ -311,6 +507,7 @@ char* TUtf8ToGbk::Decode(QByteArrayView bytes, char* out)
             if (c < 0x800 || (c & 0xF800) == 0xD800)
                 break;
             out = Put(out, table[c]);
+            multiByte = true;
             p += 3;
         }
         if (p == end)
@@ -334,7 +531,8 @@ char* TUtf8ToGbk::Decode(QByteArrayView bytes, char* out)
                 needed = 3;
                 codePoint = b & 0x07;
             } else {
-                putChar(Replacement);
+                out = Put(out, replacement);
+                ++invalid;
             }
             continue;
         }
@@ -345,13 +543,15 @@ char* TUtf8ToGbk::Decode(QByteArrayView bytes, char* out)
             // The sequence broke off: one replacement for it, and b starts afresh.
             needed = 0;
             seen = 0;
-            putChar(Replacement);
+            out = Put(out, replacement);
+            ++invalid;
             continue;
         }
         ++p;
         codePoint = codePoint << 6 | (b & 0x3F);
         if (++seen == needed) {
             putChar(codePoint);
+            multiByte = true;
             needed = 0;
             seen = 0;
         }
@@ -361,13 +561,16 @@ char* TUtf8ToGbk::Decode(QByteArrayView bytes, char* out)
     FSeen = seen;
     FLower = lower;
     FUpper = upper;
+    FInvalid = invalid;
+    FMultiByte = multiByte;
     return out;
 }
 
 char* TUtf8ToGbk::Finish(char* out)
 {
+    // A file cut in the middle of its last character is still UTF-8.
     if (FNeeded != 0)
-        out = Emit(out, Replacement);
+        out = PutReplacement(out);
     Reset();
     return out;
 }
@@ -381,9 +584,177 @@ void TUtf8ToGbk::Reset()
     FUpper = 0xBF;
 }
 
+char* TUtf16ToGbk::Decode(QByteArrayView bytes, char* out)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const uchar* end = p + bytes.size();
+    auto unitOf = [&](uchar first, uchar second) {
+        return FBigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+    };
+    char16_t units[4096];
+    int count = 0;
+    if (FHasOdd && p < end) {
+        units[count++] = unitOf(FOdd, *p++);
+        FHasOdd = false;
+    }
+    while (end - p >= 2) {
+        // Copied out, since the bytes need not lie on an even address.
+        const qsizetype n = std::min<qsizetype>((end - p) / 2, qsizetype(std::size(units)) - count);
+        if (FBigEndian == (Q_BYTE_ORDER == Q_BIG_ENDIAN)) {
+            std::memcpy(units + count, p, size_t(n) * 2);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                units[count + i] = unitOf(p[2 * i], p[2 * i + 1]);
+        }
+        p += 2 * n;
+        out = FEncoder.Encode(QStringView(units, count + n), out);
+        count = 0;
+    }
+    if (count > 0)
+        out = FEncoder.Encode(QStringView(units, count), out);
+    if (p < end) {
+        FOdd = *p;
+        FHasOdd = true;
+    }
+    return out;
+}
+
+char* TUtf16ToGbk::Finish(char* out)
+{
+    out = FEncoder.Finish(out);
+    if (FHasOdd) {
+        out = PutReplacement(out);
+        ++FOddBytes;
+        FHasOdd = false;
+    }
+    return out;
+}
+
+TLegacyToGbk::TLegacyToGbk(TKind kind)
+    : FKind(kind)
+    , FPairs(kind == Big5 ? Big5Pairs().data() : Gb18030Pairs().data())
+{
+}
+
+int TLegacyToGbk::StepBig5(const uchar* p, qsizetype available, bool final, char*& out)
+{
+    const uchar b = p[0];
+    if (b < 0x80) {
+        *out++ = char(b);
+        return 1;
+    }
+    if (!IsGbkLeadByte(b)) {
+        out = PutReplacement(out);
+        ++FInvalid;
+        return 1;
+    }
+    if (available < 2) {
+        if (!final)
+            return 0;
+        out = PutReplacement(out);
+        ++FInvalid;
+        return 1;
+    }
+    const uint32_t stored = FPairs[(b - 0x81) * 256 + p[1]];
+    if (stored != 0) {
+        out = Put(out, stored);
+        return 2;
+    }
+    out = PutReplacement(out);
+    ++FInvalid;
+    return p[1] < 0x80 ? 1 : 2;
+}
+
+int TLegacyToGbk::StepGb18030(const uchar* p, qsizetype available, bool final, char*& out)
+{
+    const uchar b = p[0];
+    if (b < 0x80) {
+        *out++ = char(b);
+        return 1;
+    }
+    auto invalid = [&](int used) {
+        out = PutReplacement(out);
+        ++FInvalid;
+        return used;
+    };
+    if (!IsGbkLeadByte(b))
+        return invalid(1);
+    if (available < 2)
+        return final ? invalid(1) : 0;
+    if (IsGbkDigitByte(p[1])) {
+        if (available < 4 && !final)
+            return 0;
+        if (available < 4 || !IsGbkLeadByte(p[2]) || !IsGbkDigitByte(p[3]))
+            return invalid(1);
+        const char32_t c = FourByteCodePoint(FourNumberOf(p[0], p[1], p[2], p[3]), false);
+        if (c == Replacement)
+            return invalid(4);
+        out = PutGbkCodePoint(out, c);
+        return 4;
+    }
+    const uint32_t stored = FPairs[(b - 0x81) * 256 + p[1]];
+    if (stored != 0) {
+        out = Put(out, stored);
+        return 2;
+    }
+    return invalid(p[1] < 0x80 ? 1 : 2);
+}
+
+int TLegacyToGbk::Step(const uchar* p, qsizetype available, bool final, char*& out)
+{
+    return FKind == Big5 ? StepBig5(p, available, final, out) : StepGb18030(p, available, final, out);
+}
+
+char* TLegacyToGbk::Decode(QByteArrayView bytes, char* out)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const uchar* const end = p + bytes.size();
+    // A character cut by the last piece: finished with the first bytes of this one.
+    while (FStashLength > 0 && p < end) {
+        const int taken = int(std::min<qsizetype>(end - p, 4));
+        std::memcpy(FStash + FStashLength, p, size_t(taken));
+        const int used = Step(FStash, FStashLength + taken, false, out);
+        if (used == 0) {
+            FStashLength += taken;
+            return out;
+        }
+        if (used >= FStashLength) {
+            p += used - FStashLength;
+            FStashLength = 0;
+        } else {
+            std::memmove(FStash, FStash + used, size_t(FStashLength - used));
+            FStashLength -= used;
+        }
+    }
+    while (p < end) {
+        // Runs of ASCII, the bulk between the characters of a line end.
+        if (*p < 0x80) {
+            *out++ = char(*p++);
+            continue;
+        }
+        const int used = Step(p, end - p, false, out);
+        if (used == 0) {
+            FStashLength = int(end - p);
+            std::memcpy(FStash, p, size_t(FStashLength));
+            break;
+        }
+        p += used;
+    }
+    return out;
+}
+
+char* TLegacyToGbk::Finish(char* out)
+{
+    int at = 0;
+    while (at < FStashLength)
+        at += Step(FStash + at, FStashLength - at, true, out);
+    FStashLength = 0;
+    return out;
+}
+
 QByteArray ToGbk(QStringView text)
 {
-    QByteArray result(2 * text.size() + 2, Qt::Uninitialized);
+    QByteArray result(GbkBytesPerUnit * text.size() + GbkSlack, Qt::Uninitialized);
     TGbkEncoder encoder;
     char* end = encoder.Finish(encoder.Encode(text, result.data()));
     result.truncate(end - result.constData());
@@ -404,6 +775,15 @@ QString FromGbk(QByteArrayView bytes)
             *out++ = tables.Single[b];
         } else if (p == end) {
             *out++ = Replacement;
+        } else if (IsGbkDigitByte(p[0]) && end - p >= 3 && IsGbkLeadByte(p[1]) && IsGbkDigitByte(p[2])) {
+            const char32_t c = FourByteCodePoint(FourNumberOf(b, p[0], p[1], p[2]), true);
+            p += 3;
+            if (c > 0xFFFF) {
+                *out++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                *out++ = char16_t(0xDC00 + (c & 0x3FF));
+            } else {
+                *out++ = char16_t(c);
+            }
         } else {
             *out++ = tables.Pair[(b - 0x81) * 256 + *p++];
         }

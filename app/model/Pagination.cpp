@@ -6,14 +6,20 @@
 #include <algorithm>
 #include <bit>
 
-namespace {
+namespace
+{
 
 // Answers, for positions that only move forward, whether a byte of a line
 // begins a double-byte character; the words are made as the queries move on,
 // so a line needs no buffer of its own.
-class TLeadScan {
+class TLeadScan
+{
 public:
-    TLeadScan(const uchar* line, qsizetype length) : FLine(line), FLength(length) {}
+    TLeadScan(const uchar* line, qsizetype length)
+        : FLine(line)
+        , FLength(length)
+    {
+    }
 
     bool IsLead(qsizetype i)
     {
@@ -36,10 +42,17 @@ private:
 // end are those of the text, since a line end is no lead byte and a run of
 // lead-range bytes cannot reach across it. So one pass over the text serves
 // every line, and the characters of a line follow from the lead bits before
-// its start and its end.
-class TTextLeadScan {
+// its start and its end. Pairs whose second byte is a digit (four-byte
+// characters, or what looks like their halves) are counted the same way:
+// where there are none, the pair rule alone decides.
+class TTextLeadScan
+{
 public:
-    TTextLeadScan(const uchar* text, qsizetype length) : FText(text), FLength(length) {}
+    TTextLeadScan(const uchar* text, qsizetype length)
+        : FText(text)
+        , FLength(length)
+    {
+    }
 
     bool IsLead(qsizetype i)
     {
@@ -58,13 +71,44 @@ public:
         return FBefore + std::popcount(FLeads & ((uint64_t(1) << (i & 63)) - 1));
     }
 
+    // Digit pairs at positions below i, as LeadsBefore.
+    int64_t DigitPairsBefore(qsizetype i)
+    {
+        if (i >= FLength) {
+            MoveTo((FLength - 1) >> 6);
+            return FDigits == 0 ? FDigitBefore : FDigitBefore + std::popcount(FDigits);
+        }
+        MoveTo(i >> 6);
+        const uint64_t below = FDigits & ((uint64_t(1) << (i & 63)) - 1);
+        return below == 0 ? FDigitBefore : FDigitBefore + std::popcount(below);
+    }
+
+    // Whether a digit pair begins at one of the bytes from..to (to included,
+    // at most three bytes before it, in this word or the one before).
+    bool DigitPairNear(qsizetype from, qsizetype to)
+    {
+        MoveTo(to >> 6);
+        if ((FDigits | FPrevDigits) == 0)
+            return false;
+        for (qsizetype i = std::max<qsizetype>(from, 0); i <= to; ++i) {
+            const uint64_t word = (i >> 6) == FWord ? FDigits : FPrevDigits;
+            if (word >> (i & 63) & 1)
+                return true;
+        }
+        return false;
+    }
+
 private:
     void MoveTo(qsizetype word)
     {
         while (FWord < word) {
             FBefore = FBits.LeadCount();
+            if (FDigits != 0)
+                FDigitBefore += std::popcount(FDigits);
+            FPrevDigits = FDigits;
             const qsizetype at = ++FWord * 64;
             FLeads = at + 64 <= FLength ? FBits.Next(FText + at) : FBits.NextTail(FText + at, FLength - at);
+            FDigits = GbkDigitPairs(FText + at, FLength - at, FLeads, FBits);
         }
     }
 
@@ -72,9 +116,58 @@ private:
     qsizetype FLength;
     qsizetype FWord = -1;
     uint64_t FLeads = 0;
+    uint64_t FDigits = 0;
+    uint64_t FPrevDigits = 0;
     int64_t FBefore = 0;
+    int64_t FDigitBefore = 0;
     TGbkLeadBits FBits;
 };
+
+// The last character boundary within n bytes of start (a character longer
+// than n is a piece of its own), walking from start, which is a boundary.
+int32_t WalkPiece(QByteArrayView line, qsizetype start, int n)
+{
+    qsizetype end = start;
+    for (;;) {
+        const qsizetype next = end + GbkCharLength(line, end);
+        if (next > start + n)
+            break;
+        end = next;
+    }
+    if (end == start)
+        end = start + GbkCharLength(line, start);
+    return int32_t(end - start);
+}
+
+// Whether a line holds a pair whose second byte is a digit.
+bool HasDigitPairs(QByteArrayView line)
+{
+    const auto* p = reinterpret_cast<const uchar*>(line.data());
+    TGbkLeadBits bits;
+    for (qsizetype at = 0; at < line.size(); at += 64) {
+        const qsizetype left = line.size() - at;
+        const uint64_t leads = left >= 64 ? bits.Next(p + at) : bits.NextTail(p + at, left);
+        if (GbkDigitPairs(p + at, left, leads, bits) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Cuts a line that may hold four-byte characters, character by character:
+// each piece ends at the last character boundary within n bytes, and a
+// character longer than n is a piece of its own.
+void WalkPieces(QByteArrayView line, int n, auto&& add)
+{
+    const qsizetype length = line.size();
+    qsizetype start = 0;
+    while (start + n < length) {
+        const int32_t piece = WalkPiece(line, start, n);
+        add(int32_t(start), piece);
+        start += piece;
+    }
+    if (start < length || length == 0)
+        add(int32_t(start), int32_t(length - start));
+}
 
 int PieceBytes(int n)
 {
@@ -98,6 +191,10 @@ void ForEachPiece(QByteArrayView line, int n, auto&& add)
     const qsizetype length = line.size();
     if (n >= length) {
         add(0, int32_t(length));
+        return;
+    }
+    if (HasDigitPairs(line)) {
+        WalkPieces(line, n, add);
         return;
     }
     TLeadScan scan(reinterpret_cast<const uchar*>(line.data()), length);
@@ -156,7 +253,7 @@ void CutByBytes(QByteArrayList& pieces, QList<int32_t>& offsets, QByteArrayView 
 void CutByBytes(std::vector<TPiece>& pieces, QByteArrayView line, int n)
 {
     pieces.clear();
-    ForEachPiece(line, n, [&](int32_t offset, int32_t length) { pieces.push_back({offset, length}); });
+    ForEachPiece(line, n, [&](int32_t offset, int32_t length) { pieces.push_back({ offset, length }); });
 }
 
 int ClassifyLine(QByteArrayView)
@@ -165,7 +262,7 @@ int ClassifyLine(QByteArrayView)
 }
 
 void BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont, const TLineFont& secondFont,
-                int lineSpacing, int32_t& totalChars)
+    int lineSpacing, int32_t& totalChars)
 {
     const int n = PieceBytes(bodyFont.MaxBytes);
     const int32_t width = PageWidthFor(bodyFont);
@@ -188,18 +285,9 @@ void BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont,
         const TSourceLine& source = text.Lines[k];
         const qsizetype end = source.Start + source.Length;
         const int kind = ClassifyLine(text.Line(k));
-        // Lines not made by the reader may follow a lead byte; they get a scan of their own.
-        const bool ownScan = source.Start > 0 && IsGbkLeadByte(bytes[source.Start - 1]);
-        TLeadScan lineScan(bytes + source.Start, source.Length);
-        auto isLead = [&](qsizetype at) { return ownScan ? lineScan.IsLead(at) : textScan.IsLead(source.Start + at); };
-        const int64_t leadsBefore = ownScan || source.Length == 0 ? 0 : textScan.LeadsBefore(source.Start);
-        qsizetype start = 0;
-        for (;;) {
-            const bool lastPiece = start + n >= source.Length;
-            const int32_t length =
-                lastPiece ? int32_t(source.Length - start) : PieceLength(isLead(start + n - 1), n);
+        auto addPiece = [&](int32_t start, int32_t length, bool lastPiece) {
             const int idx = page->Lines.append(source.Start + start, length);
-            page->LinePos[idx] = {int32_t(start), int32_t(k)};
+            page->LinePos[idx] = { start, int32_t(k) };
             page->LineKind[idx] = int8_t(kind);
             page->HiStart[idx] = 0;
             page->HiEnd[idx] = 0;
@@ -212,16 +300,41 @@ void BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont,
                 BeginPage(pages, ++i, text.Text, width, height);
                 page = &pages[i];
             }
+        };
+        // Lines not made by the reader may follow a lead byte: they are cut
+        // character by character.
+        if (source.Start > 0 && IsGbkLeadByte(bytes[source.Start - 1])) {
+            const QByteArrayView line = text.Line(k);
+            WalkPieces(line, n,
+                [&](int32_t start, int32_t length) { addPiece(start, length, start + length >= source.Length); });
+            chars += GbkCharCount(line);
+            continue;
+        }
+        const int64_t leadsBefore = source.Length == 0 ? 0 : textScan.LeadsBefore(source.Start);
+        const int64_t digitsBefore = source.Length == 0 ? 0 : textScan.DigitPairsBefore(source.Start);
+        qsizetype start = 0;
+        for (;;) {
+            const bool lastPiece = start + n >= source.Length;
+            int32_t length = 0;
+            if (lastPiece)
+                length = int32_t(source.Length - start);
+            else if (textScan.DigitPairNear(source.Start + start + n - 3, source.Start + start + n - 1))
+                // A four-byte character may cross the cut.
+                length = WalkPiece(text.Line(k), start, n);
+            else
+                length = PieceLength(textScan.IsLead(source.Start + start + n - 1), n);
+            addPiece(int32_t(start), length, lastPiece);
             if (lastPiece)
                 break;
             start += length;
         }
-        if (ownScan) {
-            chars += GbkCharCount(text.Line(k));
-        } else if (source.Length > 0) {
+        if (source.Length > 0) {
             // A lead byte in the last place has no trail byte: a character by itself.
             const int64_t lonely = textScan.IsLead(end - 1) ? 1 : 0;
-            chars += source.Length - (textScan.LeadsBefore(end) - leadsBefore - lonely);
+            if (textScan.DigitPairsBefore(end) != digitsBefore)
+                chars += GbkCharCount(text.Line(k));
+            else
+                chars += source.Length - (textScan.LeadsBefore(end) - leadsBefore - lonely);
         }
     }
     totalChars = int32_t(chars);
@@ -241,7 +354,7 @@ void RemoveLastPage(TPages& pages)
 }
 
 void GatherPageText(QByteArrayList& target, const TTextFile& text, int32_t startOffset, int32_t startLine,
-                    int32_t endLine, int32_t endOffset)
+    int32_t endLine, int32_t endOffset)
 {
     if (startLine > endLine || startLine < 0 || endLine >= text.LineCount())
         return;
@@ -295,11 +408,11 @@ int FindPageOfPos(const TPages& pages, const QString& position)
     int32_t lineIndex = position.sliced(slash + 1).toInt(&ok);
     if (!ok)
         lineIndex = 0;
-    const TLinePos pos{offset, lineIndex};
+    const TLinePos pos { offset, lineIndex };
 
     // Pages begin in increasing order: the last one that begins at or before pos.
-    const auto after = std::upper_bound(pages.begin(), pages.end(), pos,
-                                        [](const TLinePos& p, const TOnePage& page) { return p < page.LinePos[0]; });
+    const auto after = std::upper_bound(
+        pages.begin(), pages.end(), pos, [](const TLinePos& p, const TOnePage& page) { return p < page.LinePos[0]; });
     if (after == pages.begin())
         return -1;
     const auto found = after - 1;

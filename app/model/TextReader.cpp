@@ -1,5 +1,6 @@
 #include "app/model/TextReader.h"
 
+#include "common/EncodingDetect.h"
 #include "common/Gbk.h"
 
 #include <QCryptographicHash>
@@ -24,7 +25,8 @@
 #include <sys/mman.h>
 #endif
 
-namespace {
+namespace
+{
 
 QString DigestText(const QCryptographicHash& hash)
 {
@@ -35,11 +37,13 @@ QString DigestText(const QCryptographicHash& hash)
 
 // Hashes the pieces of a file in the order they were read. Threaded, it runs
 // beside the decoding; a piece handed over must stay unchanged until hashed.
-class TDigestWorker {
+class TDigestWorker
+{
 public:
     enum TMode { Off, Threaded };
 
-    explicit TDigestWorker(TMode mode) : FOn(mode != Off)
+    explicit TDigestWorker(TMode mode)
+        : FOn(mode != Off)
     {
         if (!FOn)
             return;
@@ -132,7 +136,7 @@ private:
     }
 
     const bool FOn;
-    QCryptographicHash FHash{QCryptographicHash::Md5};
+    QCryptographicHash FHash { QCryptographicHash::Md5 };
     std::mutex FMutex;
     std::condition_variable FCond;
     std::deque<QByteArrayView> FQueue;
@@ -143,7 +147,8 @@ private:
     std::thread FThread;
 };
 
-namespace {
+namespace
+{
 
 // Reads until count bytes are in or the file ends; -1 on a read error.
 qint64 ReadFully(QFile& file, char* to, qint64 count)
@@ -189,9 +194,11 @@ qsizetype FindLineBreak(const char* text, qsizetype from, qsizetype to)
 // Splits the text into lines while it arrives, so each piece is scanned once
 // and while it is still in the cache. Only offsets are kept: the buffer may
 // move between two pieces.
-class TLineSplitter {
+class TLineSplitter
+{
 public:
-    TLineSplitter(std::vector<TSourceLine>& lines, qsizetype expectedBytes) : FLines(lines)
+    TLineSplitter(std::vector<TSourceLine>& lines, qsizetype expectedBytes)
+        : FLines(lines)
     {
         FLines.clear();
         FLines.reserve(size_t(expectedBytes / 256 + 16));
@@ -217,7 +224,7 @@ public:
                 FEnd = at;
                 return;
             }
-            FLines.push_back({int32_t(FLineStart), int32_t(at - FLineStart)});
+            FLines.push_back({ int32_t(FLineStart), int32_t(at - FLineStart) });
             pos = at + 1;
             if (text[at] == '\r') {
                 if (pos == upTo)
@@ -237,7 +244,7 @@ public:
         Feed(text, length);
         const qsizetype end = FEnded ? FEnd : length;
         if (FLineStart < end)
-            FLines.push_back({int32_t(FLineStart), int32_t(end - FLineStart)});
+            FLines.push_back({ int32_t(FLineStart), int32_t(end - FLineStart) });
         if (FLines.capacity() > FLines.size() + FLines.size() / 4 + 64)
             FLines.shrink_to_fit();
         return end;
@@ -259,41 +266,36 @@ void ShrinkText(QByteArray& text, qsizetype length)
         text.squeeze();
 }
 
-// The growing GBK form of a UTF-16 or UTF-8 book, written in place. Text is
-// encoded in slices, each given the room its worst case needs, so the buffer
-// sized for the whole book plus one slice never has to grow: neither form
-// gives more GBK bytes than it had bytes itself.
-class TGbkSink {
+// Thrown when the decoded text would pass the 2 GiB its offsets can reach.
+struct TTextTooLong {
+};
+
+// The growing working form of a decoded book, written in place. Text is
+// decoded in slices, each given the room its worst case needs; the buffer
+// starts at the size of the book plus one slice, enough for most books
+// (CJK text never grows), and grows when Latin text or broken bytes need
+// more.
+class TGbkSink
+{
 public:
     static constexpr qsizetype Slice = 64 * 1024;
 
-    TGbkSink(QByteArray& text, qint64 expected) : FText(text)
+    TGbkSink(QByteArray& text, qint64 expected)
+        : FText(text)
     {
         FText = QByteArray(std::max<qint64>(expected, 0) + 2 * Slice + 16, Qt::Uninitialized);
         AdviseLargeBuffer(FText.data(), FText.size());
     }
 
-    void Append(TGbkEncoder& encoder, QStringView text)
-    {
-        for (qsizetype from = 0; from < text.size(); from += Slice) {
-            const QStringView slice = text.sliced(from, std::min(Slice, text.size() - from));
-            Commit(encoder.Encode(slice, Reserve(2 * slice.size() + 2)));
-        }
-    }
-
-    void Append(TUtf8ToGbk& decoder, QByteArrayView bytes)
+    template <typename TDecoder> void Append(TDecoder& decoder, QByteArrayView bytes)
     {
         for (qsizetype from = 0; from < bytes.size(); from += Slice) {
             const QByteArrayView slice = bytes.sliced(from, std::min(Slice, bytes.size() - from));
-            Commit(decoder.Decode(slice, Reserve(2 * slice.size() + 2)));
+            Commit(decoder.Decode(slice, Reserve(GbkBytesPerUnit * slice.size() + GbkSlack)));
         }
     }
 
-    template <typename TConverter>
-    void Finish(TConverter& converter)
-    {
-        Commit(converter.Finish(Reserve(2)));
-    }
+    template <typename TDecoder> void Finish(TDecoder& decoder) { Commit(decoder.Finish(Reserve(4 * GbkSlack))); }
     qsizetype Used() const { return FUsed; }
     const char* Data() const { return FText.constData(); }
 
@@ -305,15 +307,53 @@ private:
         return FText.data() + FUsed;
     }
 
-    void Commit(const char* end) { FUsed = end - FText.constData(); }
+    void Commit(const char* end)
+    {
+        FUsed = end - FText.constData();
+        if (FUsed > MaxTextFileBytes)
+            throw TTextTooLong();
+    }
 
     QByteArray& FText;
     qsizetype FUsed = 0;
 };
 
+// Decodes pieces into the result's text and splits it into lines as it grows.
+template <typename TDecoder> class TDecodeRun
+{
+public:
+    TDecodeRun(TDecoder& decoder, TTextFile& result, qint64 expected)
+        : FDecoder(decoder)
+        , FSink(result.Text, expected)
+        , FLines(result.Lines, expected)
+        , FResult(result)
+    {
+    }
+
+    void Add(QByteArrayView bytes)
+    {
+        FSink.Append(FDecoder, bytes);
+        FLines.Feed(FSink.Data(), FSink.Used());
+    }
+
+    void Finish()
+    {
+        FSink.Finish(FDecoder);
+        FLines.Feed(FSink.Data(), FSink.Used());
+        ShrinkText(FResult.Text, FLines.Finish(FSink.Data(), FSink.Used()));
+    }
+
+private:
+    TDecoder& FDecoder;
+    TGbkSink FSink;
+    TLineSplitter FLines;
+    TTextFile& FResult;
+};
+
 // A few read buffers in turn: one is decoded while the digest thread still
 // hashes the one before.
-class TChunkRing {
+class TChunkRing
+{
 public:
     static constexpr int Slots = 3;
 
@@ -332,102 +372,199 @@ public:
 
 private:
     std::array<std::unique_ptr<char16_t[]>, Slots> FSlots;
-    std::array<qint64, Slots> FPiece{};
+    std::array<qint64, Slots> FPiece {};
     int FCurrent = -1;
 };
 
-bool ReadAnsi(QFile& file, qint64 size, QByteArrayView head, TTextFile& result, TDigestWorker& digest,
-              bool leaveDigestRunning)
+enum class TReadStatus { Ok, ReadError, NotUtf8 };
+
+// Reads the rest of a file whose first `done` bytes are already in raw (and
+// handed to the digest) straight into raw, splitting lines on the way: the
+// GBK book, taken as it is. raw becomes the result's text, uncut; length
+// gets the length of the text, which ends at its first NUL. validator, when
+// given, sees every byte read.
+bool ReadRaw(QFile& file, qint64 size, QByteArray& raw, qint64 done, TTextFile& result, TDigestWorker& digest,
+    TUtf8Validator* validator, qsizetype& length)
 {
-    size = std::max(size, head.size());
-    result.Text = QByteArray(size, Qt::Uninitialized);
-    char* data = result.Text.data();
-    AdviseLargeBuffer(data, size);
-    std::memcpy(data, head.data(), head.size());
+    char* data = raw.data();
     TLineSplitter lines(result.Lines, size);
-    qint64 done = head.size();
-    qint64 hashed = 0;
+    lines.Feed(data, done);
     while (done < size) {
         const qint64 n = ReadFully(file, data + done, std::min(TextReadChunk, size - done));
         if (n < 0)
             return false;
         if (n == 0)
             break;
+        digest.Feed(QByteArrayView(data + done, n));
+        if (validator)
+            validator->Feed(QByteArrayView(data + done, n));
         done += n;
-        digest.Feed(QByteArrayView(data + hashed, done - hashed));
-        hashed = done;
         lines.Feed(data, done);
     }
-    digest.Feed(QByteArrayView(data + hashed, done - hashed));
-    lines.Feed(data, done);
-    const qsizetype length = lines.Finish(data, done);
-    // Until the digest is through with the buffer, it must not move: a text
-    // cut at a NUL waits for the digest before giving back the rest.
-    if (length < size || !leaveDigestRunning) {
+    length = lines.Finish(data, done);
+    // Truncating never moves the bytes the digest may still be reading.
+    raw.truncate(done);
+    result.Text = std::move(raw);
+    return true;
+}
+
+// The end of a GBK book read raw: until the digest is through with the
+// buffer, it must not move, so a text cut at a NUL waits for the digest
+// before giving back the rest.
+void FinishRaw(TTextFile& result, qsizetype length, TDigestWorker& digest, bool leaveDigestRunning)
+{
+    if (length < result.Text.size() || !leaveDigestRunning) {
         result.Digest = digest.Finish();
         ShrinkText(result.Text, length);
     }
-    return true;
 }
 
-bool ReadUtf16(QFile& file, qint64 size, bool bigEndian, TTextFile& result, TChunkRing& ring,
-               TDigestWorker& digest)
+// Decodes what was read already, then the rest of the file, in chunks.
+// With stopOnInvalid, the first invalid sequence ends the run (NotUtf8).
+template <typename TDecoder>
+TReadStatus ReadDecoded(QFile& file, qint64 size, QByteArrayView already, TDecoder& decoder, TTextFile& result,
+    TChunkRing& ring, TDigestWorker& digest, bool stopOnInvalid = false)
 {
-    const bool swap = bigEndian != (Q_BYTE_ORDER == Q_BIG_ENDIAN);
-    std::unique_ptr<char16_t[]> swapped;
-    if (swap)
-        swapped = std::make_unique_for_overwrite<char16_t[]>(TextReadChunk / 2);
-    TGbkSink sink(result.Text, size - 2);
-    TGbkEncoder encoder;
-    TLineSplitter lines(result.Lines, size);
+    TDecodeRun<TDecoder> run(decoder, result, size);
+    run.Add(already);
+    if (stopOnInvalid && decoder.InvalidCount() > 0)
+        return TReadStatus::NotUtf8;
     for (;;) {
         char* buffer = ring.Next(digest);
         const qint64 n = ReadFully(file, buffer, TextReadChunk);
         if (n < 0)
-            return false;
+            return TReadStatus::ReadError;
         ring.Handed(digest.Feed(QByteArrayView(buffer, n)));
-        // An odd last byte is no code unit and is dropped.
-        const qsizetype units = n / 2;
-        const auto* from = reinterpret_cast<const char16_t*>(buffer);
-        if (swap) {
-            SwapWideBytes({from, size_t(units)}, {swapped.get(), size_t(units)});
-            from = swapped.get();
+        run.Add(QByteArrayView(buffer, n));
+        if (stopOnInvalid && decoder.InvalidCount() > 0)
+            return TReadStatus::NotUtf8;
+        if (n < TextReadChunk)
+            break;
+    }
+    run.Finish();
+    result.Digest = digest.Finish();
+    return TReadStatus::Ok;
+}
+
+// Decodes a whole book held in memory (read raw before its encoding was known).
+template <typename TDecoder> void DecodeInMemory(const QByteArray& raw, TDecoder& decoder, TTextFile& result)
+{
+    TDecodeRun<TDecoder> run(decoder, result, raw.size());
+    for (qsizetype from = 0; from < raw.size(); from += TextReadChunk)
+        run.Add(QByteArrayView(raw).sliced(from, std::min<qsizetype>(TextReadChunk, raw.size() - from)));
+    run.Finish();
+}
+
+int UnmarkedEncoding(TUtf16Order order)
+{
+    return order == TUtf16Order::LittleEndian ? EncodingUtf16LeNoMark : EncodingUtf16BeNoMark;
+}
+
+TLegacyToGbk::TKind LegacyKind(TLegacyCjk cjk)
+{
+    return cjk == TLegacyCjk::Big5 ? TLegacyToGbk::Big5 : TLegacyToGbk::Gb18030;
+}
+
+int LegacyEncoding(TLegacyCjk cjk)
+{
+    switch (cjk) {
+    case TLegacyCjk::Big5:
+        return EncodingBig5;
+    case TLegacyCjk::Gb18030:
+        return EncodingGb18030;
+    case TLegacyCjk::Gbk:
+        break;
+    }
+    return EncodingAnsi;
+}
+
+// The part of a book's start that tells GBK from Big5: from its first byte
+// above 0x7F, which begins a character in either.
+QByteArrayView DetectionSample(QByteArrayView bytes, int64_t firstNonAscii)
+{
+    if (firstNonAscii < 0 || firstNonAscii >= bytes.size())
+        return {};
+    return bytes.sliced(firstNonAscii, std::min<qsizetype>(bytes.size() - firstNonAscii, 64 * 1024));
+}
+
+// A book without a byte order mark and without a chosen encoding. The first
+// chunk decides, so the rest is read only once in the right way: UTF-8 when
+// it is valid UTF-8 with multi-byte characters (validated to the end while
+// decoding; a fault later reads the book again as legacy text), UTF-16 when
+// it plainly is, GBK, GB18030 or Big5 when it holds other bytes above 0x7F.
+// A first chunk of ASCII alone reads the whole book raw and decides at the end.
+TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayView head, TTextFile& result,
+    TChunkRing& ring, TDigestWorker& digest, bool leaveDigestRunning, bool mayBeUtf8)
+{
+    raw = QByteArray(std::max(size, head.size()), Qt::Uninitialized);
+    char* data = raw.data();
+    AdviseLargeBuffer(data, raw.size());
+    std::memcpy(data, head.data(), head.size());
+    qint64 done = head.size();
+    const qint64 firstChunk = std::min<qint64>(raw.size(), TextReadChunk);
+    if (done < firstChunk) {
+        const qint64 n = ReadFully(file, data + done, firstChunk - done);
+        if (n < 0)
+            return TReadStatus::ReadError;
+        done += n;
+    }
+    const QByteArrayView first(data, done);
+    digest.Feed(first);
+    TUtf8Validator validator;
+    if (mayBeUtf8)
+        validator.Feed(first);
+    if (mayBeUtf8 && validator.Valid() && validator.SawMultiByte()) {
+        result.Encoding = EncodingUtf8NoMark;
+        TUtf8ToGbk decoder;
+        return ReadDecoded(file, size, first, decoder, result, ring, digest, true);
+    }
+    if (const TUtf16Order order = UnmarkedUtf16Order(first); order != TUtf16Order::None) {
+        result.Encoding = UnmarkedEncoding(order);
+        TUtf16ToGbk decoder(order == TUtf16Order::BigEndian);
+        return ReadDecoded(file, size, first, decoder, result, ring, digest);
+    }
+    if (!mayBeUtf8 || !validator.Valid()) {
+        const QByteArrayView sample = DetectionSample(first, mayBeUtf8 ? validator.FirstNonAscii() : 0);
+        const TLegacyCjk cjk = DetectLegacyCjk(sample);
+        result.Encoding = LegacyEncoding(cjk);
+        if (cjk != TLegacyCjk::Gbk) {
+            TLegacyToGbk decoder(LegacyKind(cjk));
+            return ReadDecoded(file, size, first, decoder, result, ring, digest);
         }
-        sink.Append(encoder, QStringView(from, units));
-        lines.Feed(sink.Data(), sink.Used());
-        if (n < TextReadChunk)
-            break;
+        qsizetype length = 0;
+        if (!ReadRaw(file, size, raw, done, result, digest, nullptr, length))
+            return TReadStatus::ReadError;
+        FinishRaw(result, length, digest, leaveDigestRunning);
+        return TReadStatus::Ok;
     }
-    sink.Finish(encoder);
-    lines.Feed(sink.Data(), sink.Used());
-    const qsizetype length = lines.Finish(sink.Data(), sink.Used());
-    result.Digest = digest.Finish();
-    ShrinkText(result.Text, length);
-    return true;
-}
-
-bool ReadUtf8(QFile& file, qint64 size, TTextFile& result, TChunkRing& ring, TDigestWorker& digest)
-{
-    TGbkSink sink(result.Text, size - 3);
-    TUtf8ToGbk decoder;
-    TLineSplitter lines(result.Lines, size);
-    for (;;) {
-        char* buffer = ring.Next(digest);
-        const qint64 n = ReadFully(file, buffer, TextReadChunk);
-        if (n < 0)
-            return false;
-        ring.Handed(digest.Feed(QByteArrayView(buffer, n)));
-        sink.Append(decoder, QByteArrayView(buffer, n));
-        lines.Feed(sink.Data(), sink.Used());
-        if (n < TextReadChunk)
-            break;
+    // ASCII so far: everything is read before the encoding is known.
+    result.Encoding = EncodingAnsi;
+    qsizetype length = 0;
+    if (!ReadRaw(file, size, raw, done, result, digest, &validator, length))
+        return TReadStatus::ReadError;
+    TLegacyCjk cjk = TLegacyCjk::Gbk;
+    if (!validator.Valid())
+        cjk = DetectLegacyCjk(DetectionSample(result.Text, validator.FirstNonAscii()));
+    const bool utf8 = validator.Valid() && validator.SawMultiByte();
+    if (!utf8 && cjk == TLegacyCjk::Gbk) {
+        // ASCII alone, or GBK.
+        FinishRaw(result, length, digest, leaveDigestRunning);
+        return TReadStatus::Ok;
     }
-    sink.Finish(decoder);
-    lines.Feed(sink.Data(), sink.Used());
-    const qsizetype length = lines.Finish(sink.Data(), sink.Used());
+    // The digest reads the raw bytes: it finishes before they go.
     result.Digest = digest.Finish();
-    ShrinkText(result.Text, length);
-    return true;
+    const QByteArray bytes = std::move(result.Text);
+    result.Text = QByteArray();
+    if (utf8) {
+        result.Encoding = EncodingUtf8NoMark;
+        TUtf8ToGbk decoder;
+        DecodeInMemory(bytes, decoder, result);
+        return TReadStatus::Ok;
+    }
+    result.Encoding = LegacyEncoding(cjk);
+    TLegacyToGbk decoder(LegacyKind(cjk));
+    DecodeInMemory(bytes, decoder, result);
+    return TReadStatus::Ok;
 }
 
 TTextFile Failed(const QString& error)
@@ -438,7 +575,81 @@ TTextFile Failed(const QString& error)
     return result;
 }
 
-TTextFile Read(const QString& fileName, TDigestWorker::TMode digestMode, bool leaveDigestRunning = false)
+// One read of the whole file from its first byte. Every buffer the digest
+// may read (head, raw, ring, the result's text) is declared before the
+// worker, so it is stopped before any of them goes away; only a GBK book's
+// worker outlives this function, and it reads nothing but the result's text.
+TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, bool leaveDigestRunning,
+    TEncodingChoice choice, bool mayBeUtf8, TTextFile& result)
+{
+    std::array<char, 3> head {};
+    qint64 headLength = ReadFully(file, head.data(), 2);
+    if (headLength < 0)
+        return TReadStatus::ReadError;
+    const uint16_t mark = SwapBytes(uint16_t(uchar(head[1]) << 8 | uchar(head[0])));
+    if (mark == 0xEFBB) {
+        const qint64 third = ReadFully(file, head.data() + 2, 1);
+        if (third < 0)
+            return TReadStatus::ReadError;
+        headLength += third;
+    }
+    const QByteArrayView headBytes(head.data(), headLength);
+    QByteArray raw;
+    TChunkRing ring;
+    auto worker = std::make_shared<TDigestWorker>(digestMode);
+    TDigestWorker& digest = *worker;
+    // The head is either a signature that is skipped or the start of the text.
+    auto decode = [&](auto&& decoder, int encoding, bool skipHead) {
+        digest.Feed(headBytes);
+        result.Encoding = encoding;
+        return ReadDecoded(file, size, skipHead ? QByteArrayView() : headBytes, decoder, result, ring, digest);
+    };
+    const bool utf8Mark = mark == 0xEFBB && (choice == TEncodingChoice::Auto || uchar(head[2]) == 0xBF);
+    TReadStatus status = TReadStatus::Ok;
+    switch (choice) {
+    case TEncodingChoice::Auto:
+        if (mark == 0xFFFE || mark == 0xFEFF)
+            status = decode(TUtf16ToGbk(mark == 0xFEFF), mark == 0xFFFE ? EncodingUtf16Le : EncodingUtf16Be, true);
+        else if (utf8Mark)
+            status = decode(TUtf8ToGbk(), EncodingUtf8, true);
+        else
+            status = ReadUnmarked(file, size, raw, headBytes, result, ring, digest, leaveDigestRunning, mayBeUtf8);
+        break;
+    case TEncodingChoice::Gbk: {
+        raw = QByteArray(std::max(size, headLength), Qt::Uninitialized);
+        AdviseLargeBuffer(raw.data(), raw.size());
+        std::memcpy(raw.data(), head.data(), headLength);
+        digest.Feed(headBytes);
+        result.Encoding = EncodingAnsi;
+        qsizetype length = 0;
+        if (!ReadRaw(file, size, raw, headLength, result, digest, nullptr, length))
+            return TReadStatus::ReadError;
+        FinishRaw(result, length, digest, leaveDigestRunning);
+        break;
+    }
+    case TEncodingChoice::Gb18030:
+        status = decode(TLegacyToGbk(TLegacyToGbk::Gb18030), EncodingGb18030, false);
+        break;
+    case TEncodingChoice::Big5:
+        status = decode(TLegacyToGbk(TLegacyToGbk::Big5), EncodingBig5, false);
+        break;
+    case TEncodingChoice::Utf8:
+        status = decode(TUtf8ToGbk(), utf8Mark ? EncodingUtf8 : EncodingUtf8NoMark, utf8Mark);
+        break;
+    case TEncodingChoice::Utf16Le:
+        status = decode(TUtf16ToGbk(false), mark == 0xFFFE ? EncodingUtf16Le : EncodingUtf16LeNoMark, mark == 0xFFFE);
+        break;
+    case TEncodingChoice::Utf16Be:
+        status = decode(TUtf16ToGbk(true), mark == 0xFEFF ? EncodingUtf16Be : EncodingUtf16BeNoMark, mark == 0xFEFF);
+        break;
+    }
+    if (status == TReadStatus::Ok && result.Digest.isEmpty() && digestMode != TDigestWorker::Off)
+        result.PendingDigest = worker;
+    return status;
+}
+
+TTextFile Read(const QString& fileName, TDigestWorker::TMode digestMode, bool leaveDigestRunning = false,
+    TEncodingChoice choice = TEncodingChoice::Auto)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -448,62 +659,39 @@ TTextFile Read(const QString& fileName, TDigestWorker::TMode digestMode, bool le
         return Failed(QStringLiteral("The file is 2 GiB or larger"));
     TTextFile result;
     try {
-        std::array<char, 3> head{};
-        qint64 headLength = ReadFully(file, head.data(), 2);
-        if (headLength < 0)
-            return Failed(file.errorString());
-        const uint16_t mark = SwapBytes(uint16_t(uchar(head[1]) << 8 | uchar(head[0])));
-        if (mark == 0xEFBB) {
-            const qint64 third = ReadFully(file, head.data() + 2, 1);
-            if (third < 0)
+        TReadStatus status = ReadOnce(file, size, digestMode, leaveDigestRunning, choice, true, result);
+        if (status == TReadStatus::NotUtf8) {
+            // Valid UTF-8 at the start, but not to the end: read again as legacy text.
+            result = TTextFile();
+            if (!file.seek(0))
                 return Failed(file.errorString());
-            headLength += third;
+            status = ReadOnce(file, size, digestMode, leaveDigestRunning, choice, false, result);
         }
-        TChunkRing ring;
-        // Declared after every buffer it may be reading (head, ring, the
-        // result's text), so it is stopped before any of them goes away.
-        // Only an ANSI book's worker outlives this function, and it reads
-        // nothing but the result's own text.
-        auto worker = std::make_shared<TDigestWorker>(digestMode);
-        TDigestWorker& digest = *worker;
-        bool ok = false;
-        if (mark == 0xFFFE || mark == 0xFEFF) {
-            digest.Feed(QByteArrayView(head.data(), headLength));
-            result.Encoding = mark == 0xFFFE ? EncodingUtf16Le : EncodingUtf16Be;
-            ok = ReadUtf16(file, size, mark == 0xFEFF, result, ring, digest);
-        } else if (mark == 0xEFBB) {
-            digest.Feed(QByteArrayView(head.data(), headLength));
-            result.Encoding = EncodingUtf8;
-            ok = ReadUtf8(file, size, result, ring, digest);
-        } else {
-            result.Encoding = EncodingAnsi;
-            ok = ReadAnsi(file, size, QByteArrayView(head.data(), headLength), result, digest, leaveDigestRunning);
-            if (ok && result.Digest.isEmpty() && digestMode != TDigestWorker::Off)
-                result.PendingDigest = worker;
-        }
-        if (!ok)
+        if (status != TReadStatus::Ok)
             return Failed(file.errorString());
     } catch (const std::bad_alloc&) {
         return Failed(QStringLiteral("Not enough memory to hold the file"));
+    } catch (const TTextTooLong&) {
+        return Failed(QStringLiteral("The decoded text is 2 GiB or larger"));
     }
     return result;
 }
 
 } // namespace
 
-TTextFile ReadTextFile(const QString& fileName)
+TTextFile ReadTextFile(const QString& fileName, TEncodingChoice choice)
 {
-    return Read(fileName, TDigestWorker::Off);
+    return Read(fileName, TDigestWorker::Off, false, choice);
 }
 
-TTextFile ReadTextFileWithDigest(const QString& fileName)
+TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice)
 {
-    return Read(fileName, TDigestWorker::Threaded);
+    return Read(fileName, TDigestWorker::Threaded, false, choice);
 }
 
-TTextFile ReadTextFileDigestPending(const QString& fileName)
+TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice)
 {
-    return Read(fileName, TDigestWorker::Threaded, true);
+    return Read(fileName, TDigestWorker::Threaded, true, choice);
 }
 
 QString FinishDigest(TTextFile& text)
@@ -548,6 +736,16 @@ QString EncodingText(int encoding)
         return QStringLiteral(" Unicode Big Endian编码 ");
     case EncodingUtf8:
         return QStringLiteral(" UTF8编码 ");
+    case EncodingUtf8NoMark:
+        return QStringLiteral(" UTF8无签名编码 ");
+    case EncodingUtf16LeNoMark:
+        return QStringLiteral(" UNICODE无签名编码 ");
+    case EncodingUtf16BeNoMark:
+        return QStringLiteral(" Unicode Big Endian无签名编码 ");
+    case EncodingGb18030:
+        return QStringLiteral(" GB18030编码 ");
+    case EncodingBig5:
+        return QStringLiteral(" Big5编码 ");
     default:
         return {};
     }

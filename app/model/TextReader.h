@@ -1,8 +1,10 @@
 #pragma once
-// Reading a book file into the working form: one GBK buffer holding the whole
-// decoded text, and its source lines as byte ranges of that buffer. The file
-// is read once, in chunks; UTF-16 and UTF-8 books are converted chunk by
-// chunk, so no second copy of the book is ever held. The digest of the file's
+// Reading a book file into the working form: one buffer holding the whole
+// decoded text (common/Gbk.h), and its source lines as byte ranges of that
+// buffer. The file is read once, in chunks; a GBK book is taken as it is,
+// every other encoding is converted chunk by chunk, so no second copy of the
+// book is held (but for a book whose first megabyte is ASCII alone, read
+// whole before its encoding is known). The digest of the file's
 // bytes can be taken on a second thread while the text is decoded and split.
 
 #include <QByteArray>
@@ -16,13 +18,23 @@
 
 // Encoding results, as the status bar shows them.
 constexpr int EncodingError = -1;
-constexpr int EncodingAnsi = 0;      // no byte order mark: GBK bytes taken unchanged
-constexpr int EncodingUtf16Le = 1;   // FF FE
-constexpr int EncodingUtf16Be = 2;   // FE FF
-constexpr int EncodingUtf8 = 3;      // EF BB, the third byte skipped whatever it is
+constexpr int EncodingAnsi = 0; // no byte order mark: GBK bytes taken unchanged
+constexpr int EncodingUtf16Le = 1; // FF FE
+constexpr int EncodingUtf16Be = 2; // FE FF
+constexpr int EncodingUtf8 = 3; // EF BB, the third byte skipped whatever it is
+constexpr int EncodingUtf8NoMark = 4;
+constexpr int EncodingUtf16LeNoMark = 5;
+constexpr int EncodingUtf16BeNoMark = 6;
+constexpr int EncodingGb18030 = 7;
+constexpr int EncodingBig5 = 8;
 
-// Offsets are 32-bit: files of 2 GiB or more are refused, and decoding never
-// makes the text longer than the file.
+// How a book is to be decoded: detected (a byte order mark rules, then the
+// bytes are examined), or as the reader chose. A chosen UTF-8 or UTF-16
+// still skips its own byte order mark; GBK takes the bytes as they are.
+enum class TEncodingChoice { Auto, Gbk, Gb18030, Big5, Utf8, Utf16Le, Utf16Be };
+
+// Offsets are 32-bit: files of 2 GiB or more are refused, and so are books
+// whose decoded text would reach 2 GiB.
 constexpr qint64 MaxTextFileBytes = (qint64(1) << 31) - 1;
 // The unit in which files are read and converted.
 constexpr qint64 TextReadChunk = qint64(1) << 20;
@@ -50,18 +62,19 @@ struct TTextFile {
     std::shared_ptr<TDigestWorker> PendingDigest;
 
     qsizetype LineCount() const { return qsizetype(Lines.size()); }
-    QByteArrayView Line(qsizetype k) const { return {Text.constData() + Lines[k].Start, Lines[k].Length}; }
+    QByteArrayView Line(qsizetype k) const { return { Text.constData() + Lines[k].Start, Lines[k].Length }; }
 };
 
-TTextFile ReadTextFile(const QString& fileName);
+// Bytes invalid in the encoding become one U+FFFD each; nothing is dropped.
+TTextFile ReadTextFile(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
 // ReadTextFile and FileDigest of the same bytes, the file read only once.
 // On failure Digest is empty.
-TTextFile ReadTextFileWithDigest(const QString& fileName);
+TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
 
 // ReadTextFileWithDigest, except that an ANSI book's digest may still be
 // running when it returns, so the caller can paginate meanwhile; FinishDigest
 // waits for it. The text must not be changed until then.
-TTextFile ReadTextFileDigestPending(const QString& fileName);
+TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
 QString FinishDigest(TTextFile& text);
 
 // MD5 of all the file's bytes as 32 upper-case hexadecimal digits; empty when

@@ -38,6 +38,9 @@ TEST(FolvaneFun, EllipsisTextNeverCutsADoubleByteCharacter)
         {"20th byte is a trail byte", ten + "x", ten + "..."},
         {"20th byte is a lead byte", "a" + ten, "a" + ToGbk(u"一二三四五六七八九") + "..."},
         {"lead byte at 20 after ascii", QByteArray(19, 'a') + ToGbk(u"一"), QByteArray(19, 'a') + "..."},
+        {"four-byte character across byte 20", QByteArray(18, 'a') + ToGbk(u"😀") + "b", QByteArray(18, 'a') + "..."},
+        {"four-byte character ending at byte 20", QByteArray(16, 'a') + ToGbk(u"😀") + "b",
+         QByteArray(16, 'a') + ToGbk(u"😀") + "..."},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(EllipsisText(QByteArrayView(c.Text), 20), c.Cut) << c.Name;

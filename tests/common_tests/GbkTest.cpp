@@ -1,5 +1,7 @@
 #include "common/Gbk.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,12 +13,22 @@ QByteArray Hex(const char* hex)
     return QByteArray::fromHex(hex);
 }
 
-// One character at a time, as the wrap rule reads GBK.
+const QByteArray Replacement = QByteArray::fromHex("8431A437"); // U+FFFD in four bytes
+
+// One character at a time, as the wrap rule reads the working form.
 int32_t CharsByWalking(QByteArrayView bytes)
 {
+    auto at = [&](qsizetype i) { return i < bytes.size() ? uchar(bytes[i]) : uchar(0); };
+    auto digit = [](uchar b) { return b >= '0' && b <= '9'; };
     int32_t chars = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++chars)
-        i += IsGbkLeadByte(uchar(bytes[i])) ? 2 : 1;
+    for (qsizetype i = 0; i < bytes.size(); ++chars) {
+        if (!IsGbkLeadByte(at(i)) || i + 1 == bytes.size())
+            i += 1;
+        else if (i + 3 < bytes.size() && digit(at(i + 1)) && IsGbkLeadByte(at(i + 2)) && digit(at(i + 3)))
+            i += 4;
+        else
+            i += 2;
+    }
     return chars;
 }
 
@@ -24,7 +36,7 @@ int32_t CharsByWalking(QByteArrayView bytes)
 // and then by ASCII, line ends and trail-only values.
 QByteArray RandomGbkish(std::mt19937& random, qsizetype length)
 {
-    static const uchar others[] = {'a', '0', ' ', '\r', '\n', 0x40, 0x7E, 0x80, 0xFF};
+    static const uchar others[] = {'a', '0', '5', ' ', '\r', '\n', 0x40, 0x7E, 0x80, 0xFF};
     QByteArray bytes;
     while (bytes.size() < length) {
         // Mostly short runs, now and then one over several whole words.
@@ -77,7 +89,8 @@ TEST(Gbk, AsciiIsUnchanged)
     EXPECT_EQ(FromGbk(ascii.toLatin1()), ascii);
 }
 
-TEST(Gbk, UnrepresentableCharacterBecomesOneQuestionMark)
+// Characters code page 936 lacks used to become "?" and were lost.
+TEST(Gbk, CharactersGbkLacksTakeFourBytesInsteadOfQuestionMarks)
 {
     const char16_t loneHigh[] = {u'a', 0xD83D, u'b'};
     const char16_t loneLow[] = {u'a', 0xDE00, u'b'};
@@ -86,46 +99,60 @@ TEST(Gbk, UnrepresentableCharacterBecomesOneQuestionMark)
         QString Text;
         QByteArray Gbk;
     } const cases[] = {
-        {u"a😀b"_qs, "a?b"},          // a surrogate pair is one character
-        {u"😀😀"_qs, "??"},
-        {u"ก"_qs, "?"},               // Thai
-        {QString(QChar(0xFFFD)), "?"},
-        {QString::fromUtf16(loneHigh, 3), "a?b"},
-        {QString::fromUtf16(loneLow, 3), "a?b"},
-        {QString::fromUtf16(highAtEnd, 2), "a?"},
+        {u"a😀b"_qs, "a" + Hex("9439FC36") + "b"}, // GB18030's own codes
+        {u"ä"_qs, Hex("81308A31")},
+        {u"ß"_qs, Hex("81308938")},
+        {QString(QChar(0xA0)), Hex("81308432")},    // no-break space
+        {u"㸒"_qs, Hex("8231F333")},
+        {u"ก"_qs, Hex("8132CE39")},
+        {QString(QChar(0xFFFD)), Replacement},
+        {u"ǹ"_qs, Hex("8431A530")},                  // GB18030 has it in a pair that means else in code page 936
+        {u"一"_qs, Hex("D2BB")},                     // what code page 936 holds stays as it was
+        {u"€"_qs, Hex("80")},
+        {QString::fromUtf16(loneHigh, 3), "a" + Replacement + "b"},
+        {QString::fromUtf16(loneLow, 3), "a" + Replacement + "b"},
+        {QString::fromUtf16(highAtEnd, 2), "a" + Replacement},
     };
-    for (const TCase& c : cases)
+    for (const TCase& c : cases) {
         EXPECT_EQ(ToGbk(c.Text), c.Gbk) << c.Text.toStdString();
+        if (!c.Text.contains(QChar(0xD83D)) && !c.Text.contains(QChar(0xDE00)))
+            EXPECT_EQ(FromGbk(c.Gbk), c.Text) << c.Text.toStdString();
+    }
 }
 
 TEST(Gbk, EncoderPairsSurrogatesSplitBetweenPieces)
 {
     const QString text = u"一😀二"_qs;
     for (qsizetype cut = 0; cut <= text.size(); ++cut) {
-        QByteArray out(2 * text.size() + 4, '\0');
+        QByteArray out(GbkBytesPerUnit * text.size() + 2 * GbkSlack, '\0');
         TGbkEncoder encoder;
         char* end = encoder.Encode(QStringView(text).first(cut), out.data());
         end = encoder.Finish(encoder.Encode(QStringView(text).sliced(cut), end));
         out.truncate(end - out.constData());
         EXPECT_EQ(out, ToGbk(text)) << "cut at " << cut;
     }
-    EXPECT_EQ(ToGbk(text), Hex("D2BB") + "?" + Hex("B6FE"));
+    EXPECT_EQ(ToGbk(text), Hex("D2BB9439FC36B6FE"));
 }
 
-TEST(Gbk, EveryCharacterGbkHoldsComesBack)
+// The whole range at once: every scalar value in order, through the working
+// form and back, each one character of 1, 2 or 4 bytes.
+TEST(Gbk, EveryScalarValueComesBackUnchanged)
 {
+    QList<char32_t> scalars;
+    for (char32_t u = 0; u <= 0x10FFFF; ++u)
+        if (u < 0xD800 || u > 0xDFFF)
+            scalars.append(u);
+    const QString text = QString::fromUcs4(scalars.constData(), scalars.size());
+    const QByteArray gbk = ToGbk(text);
+    const QList<uint> back = FromGbk(gbk).toUcs4();
+    ASSERT_EQ(back.size(), scalars.size());
+    for (qsizetype i = 0; i < back.size(); ++i)
+        ASSERT_EQ(back[i], scalars[i]) << "U+" << std::hex << uint32_t(scalars[i]);
+    EXPECT_EQ(GbkCharCount(gbk), scalars.size());
+    // What code page 936 holds keeps its one or two bytes.
     int held = 0;
-    for (char32_t u = 0; u < 0x10000; ++u) {
-        if (u >= 0xD800 && u <= 0xDFFF)
-            continue;
-        const QString text{QChar(char16_t(u))};
-        const QByteArray gbk = ToGbk(text);
-        if (gbk == "?" && u != u'?')
-            continue;
-        ++held;
-        EXPECT_EQ(FromGbk(gbk), text) << "U+" << std::hex << uint32_t(u);
-    }
-    // GBK holds some 21,000 ideographs besides symbols and ASCII.
+    for (char32_t u = 0x80; u < 0x10000; ++u)
+        held += (u < 0xD800 || u > 0xDFFF) && ToGbk(QString(QChar(char16_t(u)))).size() <= 2;
     EXPECT_GT(held, 21000);
 }
 
@@ -139,6 +166,10 @@ TEST(Gbk, BrokenBytesDecodeAsOneReplacementEach)
         {Hex("61D2"), u"a"_qs + QChar(0xFFFD)},          // lead byte with nothing after it
         {Hex("FF"), QString(QChar(0xF8F5))},             // what windows-936-2000 maps 0xFF to
         {Hex("D2BBD2"), u"一"_qs + QChar(0xFFFD)},
+        {Hex("81308130"), QString(QChar(0x80))},         // four bytes: lead, digit, lead, digit
+        {Hex("813081"), QString(QChar(0xFFFD)) + QChar(0xFFFD)}, // a four-byte start cut short
+        {Hex("E3329A36"), QString(QChar(0xFFFD))},       // past U+10FFFF: one character
+        {Hex("FE39FE39"), QString(QChar(0xFFFD))},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FromGbk(c.Gbk), c.Text) << c.Gbk.toHex().toStdString();
@@ -152,7 +183,7 @@ TEST(Gbk, CharCountMatchesDecodingCharacterByCharacter)
     for (int round = 0; round < 400; ++round) {
         const QByteArray line = RandomGbkish(random, qsizetype(random() % 300));
         EXPECT_EQ(GbkCharCount(line), CharsByWalking(line)) << line.toHex().toStdString();
-        EXPECT_EQ(GbkCharCount(line), FromGbk(line).size()) << line.toHex().toStdString();
+        EXPECT_EQ(GbkCharCount(line), FromGbk(line).toUcs4().size()) << line.toHex().toStdString();
     }
     EXPECT_EQ(GbkCharCount(QByteArray(200, char(0xD2))), 100);
     EXPECT_EQ(GbkCharCount(QByteArray(201, char(0xD2))), 101);
@@ -184,7 +215,7 @@ namespace {
 
 QByteArray Utf8ToGbk(QByteArrayView bytes)
 {
-    QByteArray out(2 * bytes.size() + 2, '\0');
+    QByteArray out(GbkBytesPerUnit * bytes.size() + 2 * GbkSlack, '\0');
     TUtf8ToGbk decoder;
     char* end = decoder.Finish(decoder.Decode(bytes, out.data()));
     out.truncate(end - out.constData());
@@ -203,16 +234,17 @@ TEST(Gbk, Utf8DecodesStraightToGbk)
         {"ascii", "abc\r\n", "abc\r\n"},
         {"three-byte", u"第一章"_qs.toUtf8(), Hex("B5DAD2BBD5C2")},
         {"two-byte", "\xC2\xA7", Hex("A1EC")},                       // §
-        {"four-byte is one character", "a\xF0\x9F\x98\x80" "b", "a?b"},
-        {"signature inside the text stays a character", "\xEF\xBB\xBF" "a", "?a"},
-        {"lone continuation", "a\x80" "b", "a?b"},
-        {"cut sequence then ascii", "\xE4\xB8" "A", "?A"},
-        {"cut sequence at the end", "a\xE4\xB8", "a?"},
-        {"overlong two-byte", "\xC0\x80", "??"},
-        {"overlong three-byte", "\xE0\x80\x80", "???"},
-        {"surrogate", "\xED\xA0\x80", "???"},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", "????"},
-        {"invalid lead", "\xFF" "a", "?a"},
+        {"four-byte is one character", "a\xF0\x9F\x98\x80" "b", "a" + Hex("9439FC36") + "b"},
+        {"two-byte code page 936 lacks", "\xC3\xA4", Hex("81308A31")}, // ä
+        {"signature inside the text stays a character", "\xEF\xBB\xBF" "a", Hex("84319533") + "a"},
+        {"lone continuation", "a\x80" "b", "a" + Replacement + "b"},
+        {"cut sequence then ascii", "\xE4\xB8" "A", Replacement + "A"},
+        {"cut sequence at the end", "a\xE4\xB8", "a" + Replacement},
+        {"overlong two-byte", "\xC0\x80", Replacement + Replacement},
+        {"overlong three-byte", "\xE0\x80\x80", Replacement + Replacement + Replacement},
+        {"surrogate", "\xED\xA0\x80", Replacement + Replacement + Replacement},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", Replacement + Replacement + Replacement + Replacement},
+        {"invalid lead", "\xFF" "a", Replacement + "a"},
         {"nul", QByteArray("a\0b", 3), QByteArray("a\0b", 3)},
     };
     for (const TCase& c : cases)
@@ -224,7 +256,7 @@ TEST(Gbk, Utf8InPiecesDecodesAsWhole)
     const QByteArray text = u"　　第一章，😀"_qs.toUtf8() + "\xE4\xB8" "x\xC2\xA7\xF0\x9F";
     const QByteArray whole = Utf8ToGbk(text);
     for (qsizetype cut = 0; cut <= text.size(); ++cut) {
-        QByteArray out(2 * text.size() + 4, '\0');
+        QByteArray out(GbkBytesPerUnit * text.size() + 2 * GbkSlack, '\0');
         TUtf8ToGbk decoder;
         char* end = decoder.Decode(QByteArrayView(text).first(cut), out.data());
         end = decoder.Finish(decoder.Decode(QByteArrayView(text).sliced(cut), end));

@@ -415,3 +415,34 @@ TEST(RemoveLastPage, DropsOnePageOrNothing)
     RemoveLastPage(pages);
     EXPECT_TRUE(pages.empty());
 }
+
+// The 80-byte rule applies to whole characters: a four-byte character is
+// never split, whichever of its bytes the cut would fall after.
+TEST(CutByBytesFourByte, FourByteCharactersAreNeverSplit)
+{
+    const QByteArray emoji = ToGbk(u"😀");
+    ASSERT_EQ(emoji.size(), 4);
+    struct TCase {
+        QByteArray Line;
+        int N;
+        std::vector<TPiece> Pieces;
+    } const cases[] = {
+        {"a" + emoji.repeated(20), 80, {{0, 77}, {77, 4}}},
+        {"ab" + emoji.repeated(20), 80, {{0, 78}, {78, 4}}},
+        {"abc" + emoji.repeated(20), 80, {{0, 79}, {79, 4}}},
+        {emoji.repeated(20) + "x", 80, {{0, 80}, {80, 1}}},
+        {"a" + emoji + ToGbk(u"一"), 3, {{0, 1}, {1, 4}, {5, 2}}},
+        {emoji + emoji, 1, {{0, 4}, {4, 4}}},
+        // Pairs that only look like halves of a four-byte character.
+        {QByteArray::fromHex("8130") + "x" + emoji, 4, {{0, 3}, {3, 4}}},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Cut(c.Line, c.N), c.Pieces) << c.Line.toHex().toStdString() << " n " << c.N;
+        QByteArrayList pieces;
+        QList<int32_t> offsets;
+        CutByBytes(pieces, offsets, c.Line, c.N);
+        ASSERT_EQ(pieces.size(), qsizetype(c.Pieces.size()));
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            EXPECT_EQ(pieces[i], c.Line.sliced(c.Pieces[size_t(i)].Offset, c.Pieces[size_t(i)].Length));
+    }
+}

@@ -24,6 +24,7 @@ QByteArray Utf16(const QString& text, bool bigEndian)
 const QByteArray Le("\xFF\xFE", 2);
 const QByteArray Be("\xFE\xFF", 2);
 const QByteArray Utf8Mark("\xEF\xBB\xBF", 3);
+const QByteArray R = QByteArray::fromHex("8431A437"); // U+FFFD in the working form
 
 QList<QByteArray> LinesOf(const TTextFile& text)
 {
@@ -63,15 +64,14 @@ TEST_F(TextReader, DetectsEncodingFromFirstBytes)
         {"utf-16 le", Le + Utf16(text, false), EncodingUtf16Le, lines},
         {"utf-16 be equals le", Be + Utf16(text, true), EncodingUtf16Be, lines},
         {"utf-8 with signature", Utf8Mark + text.toUtf8(), EncodingUtf8, lines},
-        {"utf-8 without signature is taken as it is", text.toUtf8(), EncodingAnsi,
-         {u"第一章 开始"_qs.toUtf8(), u"　　他说：“你好。”"_qs.toUtf8(), "abc"}},
+        {"utf-8 without signature", text.toUtf8(), EncodingUtf8NoMark, lines},
         {"third byte after EF BB is skipped whatever it is", "\xEF\xBB" "AB", EncodingUtf8, {"B"}},
         {"empty file", "", EncodingAnsi, {}},
         {"one byte", "A", EncodingAnsi, {"A"}},
         {"mark only", Le, EncodingUtf16Le, {}},
-        {"odd last byte of utf-16 is dropped", Le + QByteArray("A\0B", 3), EncodingUtf16Le, {"A"}},
-        {"unrepresentable utf-16 becomes ?", Le + Utf16(u"a😀ก"_qs, false), EncodingUtf16Le, {"a??"}},
-        {"broken utf-8 becomes ?", Utf8Mark + "a\xE4\xB8" "b\x80", EncodingUtf8, {"a?b?"}},
+        {"odd last byte of utf-16 is one replacement", Le + QByteArray("A\0B", 3), EncodingUtf16Le, {"A" + R}},
+        {"characters gbk lacks are kept", Le + Utf16(u"a😀ก"_qs, false), EncodingUtf16Le, {ToGbk(u"a😀ก"_qs)}},
+        {"broken utf-8 shows one replacement each", Utf8Mark + "a\xE4\xB8" "b\x80", EncodingUtf8, {"a" + R + "b" + R}},
     };
     for (const TCase& c : cases) {
         const TTextFile file = ReadTextFile(Write(c.Bytes));

@@ -343,3 +343,24 @@ TEST_F(DrawPageTest, EmptyOrReversedHighlightDrawsNothing)
     page.HiEnd[1] = 4;
     EXPECT_EQ(Draw(page), plain);
 }
+
+// Characters code page 936 lacks used to be drawn as "?": now a page shows
+// them exactly as the same text drawn straight, a character outside the BMP
+// and a no-break space included.
+TEST_F(DrawPageTest, CharactersGbkLacksAreDrawnNotQuestionMarks)
+{
+    const QString rare = u"㸒ä😀\u00A0ö ß天地"_qs;
+    const TOnePage page = MakePage(1, rare);
+    ASSERT_EQ(FromGbk(page.Lines.at(0)), rare);
+    const QImage drawn = Draw(page);
+
+    QImage reference = Draw(MakePage(0));
+    {
+        QPainter painter(&reference);
+        painter.setFont(AAFont.Font(TextFontOf(Fonts[1])));
+        painter.setPen(QColor(RgbFromColorRef(Fonts[1].Color)));
+        AAFont.TextOut(painter, page.SideMargin, page.TopMargin, rare);
+    }
+    EXPECT_EQ(drawn, reference);
+    EXPECT_NE(drawn, Draw(MakePage(1, u"???\u00A0? ?天地"_qs)));
+}
