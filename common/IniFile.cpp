@@ -80,7 +80,6 @@ std::optional<int> ParseIniInteger(const QString& text)
 struct TIniFile::TParseState {
     qsizetype Current = -1; // section that keys go to; none before the first header
     qsizetype StoredChars = 0;
-    bool FirstLine = true;
 };
 
 void TIniFile::clear()
@@ -108,13 +107,15 @@ void TIniFile::parse(const QByteArray& bytes)
 
 void TIniFile::parseLine(QByteArrayView bytes, TParseState& state)
 {
-    QString line = NarrowToString(bytes);
-    if (state.FirstLine) {
-        state.FirstLine = false;
-        if (line.startsWith(QChar(0xFEFF))) // a signature some editors put in front of UTF-8
-            line.remove(0, 1);
-    }
-    const QString text = line.trimmed();
+    // Editors put a UTF-8 signature in front of a file, and files pasted
+    // together carry one in front of any line; left there it would become
+    // part of a key name, which then never matches and is lost on the next save.
+    static constexpr QByteArrayView Signature("\xEF\xBB\xBF");
+    while (bytes.startsWith(Signature))
+        bytes = bytes.sliced(Signature.size());
+    QString text = NarrowToString(bytes).trimmed();
+    while (text.startsWith(QChar(0xFEFF)))
+        text = text.sliced(1).trimmed();
     if (text.isEmpty() || text.front() == u';')
         return;
 

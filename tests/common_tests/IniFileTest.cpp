@@ -131,6 +131,19 @@ TEST(IniFile, SignatureBeforeFirstSectionIsSkipped)
     EXPECT_EQ(ini.readInteger("S", "K", Default), 1);
 }
 
+TEST(IniFile, KeyNameAfterByteOrderMarkIsNotLostOnSave)
+{
+    // A signature in front of a line that is not the first (files pasted
+    // together), alone or after blanks, or doubled.
+    TIniFile ini = Parsed("[S]\r\n\xEF\xBB\xBFFontSize=14\r\n  \xEF\xBB\xBF Color=3\r\n"
+                          "\xEF\xBB\xBF\xEF\xBB\xBF[T]\r\nK=1\r\n");
+    EXPECT_EQ(ini.readInteger("S", "FontSize", Default), 14);
+    EXPECT_EQ(ini.readInteger("S", "Color", Default), 3);
+    EXPECT_EQ(ini.readInteger("T", "K", Default), 1);
+    ini.writeInteger("S", "Color", 4);
+    EXPECT_EQ(ini.toBytes(), "[S]\r\nFontSize=14\r\nColor=4\r\n\r\n[T]\r\nK=1\r\n");
+}
+
 TEST(IniFile, NulBytesAndBinaryGarbageYieldDefaults)
 {
     QByteArray garbage(256 * 1024, Qt::Uninitialized);
