@@ -135,7 +135,7 @@ TEST(IniFile, KeyNameAfterByteOrderMarkIsNotLostOnSave)
 {
     // A signature in front of a line that is not the first (files pasted
     // together), alone or after blanks, or doubled.
-    TIniFile ini = Parsed("[S]\r\n\xEF\xBB\xBFFontSize=14\r\n  \xEF\xBB\xBF Color=3\r\n"
+    TIniFile ini = Parsed("[S]\r\n\xEF\xBB\xBF" "FontSize=14\r\n  \xEF\xBB\xBF Color=3\r\n"
                           "\xEF\xBB\xBF\xEF\xBB\xBF[T]\r\nK=1\r\n");
     EXPECT_EQ(ini.readInteger("S", "FontSize", Default), 14);
     EXPECT_EQ(ini.readInteger("S", "Color", Default), 3);

@@ -26,6 +26,7 @@ void Leave(const QString& path, const QByteArray& content, int ageSeconds)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
+    file.flush(); // a later flush would make the file new again
     file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
 }
 
