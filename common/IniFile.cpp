@@ -23,6 +23,16 @@ QString Unquoted(const QString& value)
     return value;
 }
 
+// The form of a value in the file that reads back as the value: reading
+// trims blanks and drops a pair of enclosing quotes, so a value that has
+// either is written inside quotes of its own.
+QString StoredValue(const QString& value)
+{
+    if (value != value.trimmed() || Unquoted(value) != value)
+        return u'"' + value + u'"';
+    return value;
+}
+
 int DigitValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -234,7 +244,7 @@ QByteArray TIniFile::toBytes() const
             text += QStringLiteral("\r\n");
         text += u'[' + section.Name + QStringLiteral("]\r\n");
         for (const TKey& key : section.Keys)
-            text += key.Name + u'=' + key.Value + QStringLiteral("\r\n");
+            text += key.Name + u'=' + StoredValue(key.Value) + QStringLiteral("\r\n");
     }
     return StringToNarrow(text);
 }

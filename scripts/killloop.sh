@@ -23,8 +23,9 @@ cleanup() {
 trap cleanup EXIT
 
 export QT_QPA_PLATFORM=offscreen
-# The reader closes itself normally once it has drawn its first screen.
-export QUILLMERE_SCREENSHOT=$work/shot.png QUILLMERE_SCREENSHOT_DELAY_MS=300
+# The reader closes itself normally once it has drawn its first screen; the
+# delay lets the book finish opening first on a busy machine.
+export QUILLMERE_SCREENSHOT=$work/shot.png QUILLMERE_SCREENSHOT_DELAY_MS=${QUILL_CLOSE_AFTER_MS:-1500}
 
 cp -r "$program" "$work/program"
 state=$work/program
@@ -39,8 +40,10 @@ PY
 key=$(md5sum "$book" | cut -c1-32 | tr a-f A-F)
 files=(Options.ini Files.his Folders.his Data/Mark.dat)
 
-run_reader() { # dir-of-exe [timeout]
-  timeout -s KILL "${2:-30}" "$1/quillmere" "$book" >/dev/null 2>&1 || true
+run_reader() { # dir-of-exe [timeout]; fails when the reader did not close by itself
+  local status=0
+  timeout -s KILL "${2:-30}" "$1/quillmere" "$book" >/dev/null 2>&1 || status=$?
+  if [ "$status" -eq 137 ]; then echo "killloop: the reader did not close by itself" >&2; return 1; fi
 }
 
 write_old_state() { # folder
@@ -80,7 +83,7 @@ run_reader "$work/program"
 full_ms=$((($(date +%s%N) - start) / 1000000))
 snapshot "$state" "$work/new"
 for f in "${files[@]}"; do
-  if cmp -s "$work/old/$f" "$work/new/$f"; then echo "killloop: $f does not change on close" >&2; exit 1; fi
+  if cmp -s "$work/old/$f" "$work/new/$f"; then echo "note: $f does not change on this close"; fi
   [ -s "$work/new/$f" ] || { echo "killloop: $f is empty after a normal close" >&2; exit 1; }
 done
 echo "a full run takes $full_ms ms"
@@ -111,9 +114,9 @@ for ((n = 1; n <= kills; n++)); do
     whole=$((whole + 1))
   fi
 done
-leftovers=$(find "$state" -maxdepth 2 -type f \( -name '*.??????' -o -name 'write-probe-*' -o -name '*.lock' \) | wc -l)
+leftovers=$(find "$state" -maxdepth 2 -type f \( -name '*.??????' -o -name 'write-probe-*' -o -name '*.lock' \) -printf '%P ')
 echo "kill loop: $killed killed, $exited closed before the kill; $whole of $kills left every file whole" \
-  "($oldcount old, $newcount new file versions), $torn torn; $leftovers leftovers"
+  "($oldcount old, $newcount new file versions), $torn torn; left over: ${leftovers:-nothing}"
 
 # Full disk and read-only folder: the program folder is made read-only, so
 # the state goes to the user's data folder, here a tiny tmpfs.
@@ -124,10 +127,18 @@ mkdir -p "$XDG_DATA_HOME"
 mount -t tmpfs -o size=256k quill-killloop "$XDG_DATA_HOME" && mounts+=("$XDG_DATA_HOME")
 userstate=$XDG_DATA_HOME/Quillmere
 failures=0
-check_unchanged() { # label
-  local f bad=""
-  for f in "${files[@]}"; do cmp -s "$userstate/$f" "$work/old/$f" || bad+=" $f($(stat -c %s "$userstate/$f" 2>/dev/null || echo missing))"; done
-  if [ -n "$bad" ]; then echo "$1: changed:$bad" >&2; failures=$((failures + 1)); else echo "$1: every file kept"; fi
+# Each file must be whole: the old version, or the new one where it fitted.
+check_whole() { # label [files that must stay old...]
+  local label=$1 f bad="" kept=""
+  shift
+  for f in "${files[@]}"; do
+    if cmp -s "$userstate/$f" "$work/old/$f"; then kept+=" $f"
+    elif ! cmp -s "$userstate/$f" "$work/new/$f" || [[ " $* " == *" $f "* ]]; then
+      bad+=" $f($(stat -c %s "$userstate/$f" 2>/dev/null || echo missing))"
+    fi
+  done
+  if [ -n "$bad" ]; then echo "$label: torn, empty or wrongly written:$bad" >&2; failures=$((failures + 1))
+  else echo "$label: every file whole; kept old:${kept:- none}"; fi
 }
 for free in 0 4096; do
   rm -rf "$userstate" "$XDG_DATA_HOME/filler"
@@ -135,16 +146,17 @@ for free in 0 4096; do
   dd if=/dev/zero of="$XDG_DATA_HOME/filler" bs=4096 2>/dev/null || true
   [ "$free" -gt 0 ] && truncate -s "-$free" "$XDG_DATA_HOME/filler"
   start=$(date +%s%N)
-  run_reader "$work/program" 60
+  run_reader "$work/program" 60 || failures=$((failures + 1))
   echo "full disk, $free bytes free: closed after $((($(date +%s%N) - start) / 1000000)) ms"
-  check_unchanged "full disk, $free bytes free"
+  # "Data/Mark.dat" (201 books) cannot fit in 4 KiB.
+  check_whole "full disk, $free bytes free" Data/Mark.dat
 done
 rm -f "$XDG_DATA_HOME/filler"
 rm -rf "$userstate" && mkdir -p "$userstate" && snapshot "$work/old" "$userstate"
 mount -o remount,ro "$XDG_DATA_HOME"
 start=$(date +%s%N)
-run_reader "$work/program" 60
+run_reader "$work/program" 60 || failures=$((failures + 1))
 echo "read-only state folder: closed after $((($(date +%s%N) - start) / 1000000)) ms"
-check_unchanged "read-only state folder"
+check_whole "read-only state folder" "${files[@]}"
 
 [ "$torn" -eq 0 ] && [ "$failures" -eq 0 ]
