@@ -6,7 +6,8 @@
 #include <QLockFile>
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 qint64 AgeMs(const QFileInfo& info)
 {

@@ -10,10 +10,10 @@
 
 // A state write or a lock is held for milliseconds; a temporary file or lock
 // older than this belongs to a copy that died (or to another machine).
-constexpr std::chrono::milliseconds StaleStateFileTime{10000};
+constexpr std::chrono::milliseconds StaleStateFileTime { 10000 };
 // A lock file is created empty and gets its owner's process id a moment
 // later; one still empty after this long belongs to a copy killed in between.
-constexpr std::chrono::milliseconds EmptyLockStaleTime{1000};
+constexpr std::chrono::milliseconds EmptyLockStaleTime { 1000 };
 
 // True for an existing, empty lock file at least EmptyLockStaleTime old.
 bool IsAbandonedEmptyLock(const QString& lockFile);

@@ -5,7 +5,8 @@
 
 #include "app/view/AniCursor.h"
 
-namespace {
+namespace
+{
 
 void RequireSoundFrame(const TCursorFrame& frame)
 {
@@ -24,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ani.Error.isEmpty()) {
         Require(!ani.Frames.empty() && !ani.Steps.empty(), QStringLiteral("read without frames or steps"));
         Require(ani.Frames.size() <= size_t(MaxAniFrames) && ani.Steps.size() <= size_t(MaxAniSteps),
-                QStringLiteral("too many frames or steps"));
+            QStringLiteral("too many frames or steps"));
         for (const TCursorFrame& frame : ani.Frames)
             RequireSoundFrame(frame);
         for (const TCursorStep& step : ani.Steps)
             Require(step.Frame >= 0 && size_t(step.Frame) < ani.Frames.size() && step.Jiffies >= 1,
-                    QStringLiteral("step names no frame"));
+                QStringLiteral("step names no frame"));
     } else {
         Require(ani.Frames.empty() && ani.Steps.empty(), QStringLiteral("failed read kept frames"));
     }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(loaded.Entries.size() <= MaxHistoryEntriesLoaded, QStringLiteral("too many entries"));
     for (const QString& entry : loaded.Entries)
         Require(!entry.trimmed().isEmpty() && !entry.contains(u'\r') && !entry.contains(u'\n'),
-                QStringLiteral("blank or broken entry"));
+            QStringLiteral("blank or broken entry"));
 
     Require(SaveHistoryFile(saved, loaded.Entries).Ok, QStringLiteral("save failed"));
     const THistoryLoad again = LoadHistoryFile(saved);

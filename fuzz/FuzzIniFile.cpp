@@ -5,7 +5,8 @@
 
 #include "common/IniFile.h"
 
-namespace {
+namespace
+{
 
 // A key name the file can hold: what a program of ours would write.
 bool IsPlainName(const QString& name)
@@ -21,9 +22,8 @@ bool IsPlainName(const QString& name)
 
 bool IsPlainValue(const QString& value)
 {
-    if (value != value.trimmed() || value.contains(QChar(0xFFFD)))
-        return false;
-    return !(value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front());
+    // A line break in a value is flattened on purpose (writeString).
+    return !value.contains(u'\r') && !value.contains(QChar(0xFFFD));
 }
 
 } // namespace
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TIniFile written;
         written.parse(ini.toBytes());
         Require(written.readString(parts[0], parts[1], QStringLiteral("<none>")) == parts[2],
-                QStringLiteral("written value does not read back"));
+            QStringLiteral("written value does not read back"));
     }
     return 0;
 }

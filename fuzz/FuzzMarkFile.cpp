@@ -9,7 +9,8 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
+namespace
+{
 
 std::vector<QByteArray> LinesOf(const QString& path)
 {

@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(!background.isNull() && background.format() == QImage::Format_RGB32, QStringLiteral("bad background"));
     else
         Require(!read.Error.isEmpty() && background.size() == QSize(2, 2) && background.pixel(0, 0) == qRgb(255, 0, 0),
-                QStringLiteral("failed load changed the background or gave no reason"));
+            QStringLiteral("failed load changed the background or gave no reason"));
     return 0;
 }

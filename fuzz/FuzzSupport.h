@@ -25,7 +25,8 @@ inline void Require(const QString& broken)
 
 // A regular file in memory, rewritten for every input; its path works with
 // QFile like any other.
-class TMemoryFile {
+class TMemoryFile
+{
 public:
     TMemoryFile();
     ~TMemoryFile();

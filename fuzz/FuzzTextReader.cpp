@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FinishDigest(text);
     Require(text.Error.isEmpty(), QStringLiteral("a regular file was refused: ") + text.Error);
     Require(text.Encoding >= EncodingAnsi && text.Encoding <= EncodingUtf8, QStringLiteral("no encoding"));
-    Require(text.Digest == QString::fromLatin1(QCryptographicHash::hash(Bytes(data, size), QCryptographicHash::Md5)
-                                                   .toHex()
-                                                   .toUpper()),
-            QStringLiteral("digest is not the MD5 of the bytes"));
+    Require(text.Digest
+            == QString::fromLatin1(
+                QCryptographicHash::hash(Bytes(data, size), QCryptographicHash::Md5).toHex().toUpper()),
+        QStringLiteral("digest is not the MD5 of the bytes"));
     Require(!text.Text.contains('\0'), QStringLiteral("text holds a NUL"));
     Require(text.Text.size() <= qsizetype(size), QStringLiteral("decoded text longer than the file"));
 
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(CheckPageInvariants(text, pages));
 
     // A stored position is outside bytes too: the tail of the input as one.
-    const QString position = QString::fromLatin1(reinterpret_cast<const char*>(data) + size - std::min<size_t>(size, 24),
-                                                 qsizetype(std::min<size_t>(size, 24)));
+    const QString position = QString::fromLatin1(
+        reinterpret_cast<const char*>(data) + size - std::min<size_t>(size, 24), qsizetype(std::min<size_t>(size, 24)));
     const int page = FindPageOfPos(pages, position);
     Require(page >= -1 && page < int(pages.size()), QStringLiteral("position lookup out of range"));
     return 0;

@@ -12,7 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct TLeftover {
     const char* Path; // inside the state folder
@@ -52,19 +53,19 @@ TEST(StaleFiles, LeftoversOfKilledRunsAreRemovedAndNothingElse)
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("Data"));
     const TLeftover leftovers[] = {
-        {"Options.ini.a1B2c3", "[VIEWER]", 60, true},
-        {"Files.his.Zz9Yy8", "", 11, true},
-        {"Folders.his.abcdef", "x", 3600, true},
-        {"Data/Mark.dat.QwErTy", "K=0/1", 60, true},
-        {"write-probe-HuyYrl", "", 60, true},
-        {"Data/Mark.dat.lock", "", 5, true},             // killed while taking the lock
-        {"Data/Mark.dat.lock.keep", "", 60, false},      // not a name of ours
-        {"Options.ini.a1B2c3d", "x", 60, false},         // not QSaveFile's pattern
-        {"Options.ini.new123", "x", 1, false},           // may be a running copy's write
-        {"Data/Other.dat.a1B2c3", "x", 60, false},       // not ours
-        {"Options.ini", "[VIEWER]", 60, false},
-        {"Data/Mark.dat", "K=0/1", 60, false},
-        {"book.txt.a1B2c3", "x", 60, false},
+        { "Options.ini.a1B2c3", "[VIEWER]", 60, true },
+        { "Files.his.Zz9Yy8", "", 11, true },
+        { "Folders.his.abcdef", "x", 3600, true },
+        { "Data/Mark.dat.QwErTy", "K=0/1", 60, true },
+        { "write-probe-HuyYrl", "", 60, true },
+        { "Data/Mark.dat.lock", "", 5, true }, // killed while taking the lock
+        { "Data/Mark.dat.lock.keep", "", 60, false }, // not a name of ours
+        { "Options.ini.a1B2c3d", "x", 60, false }, // not QSaveFile's pattern
+        { "Options.ini.new123", "x", 1, false }, // may be a running copy's write
+        { "Data/Other.dat.a1B2c3", "x", 60, false }, // not ours
+        { "Options.ini", "[VIEWER]", 60, false },
+        { "Data/Mark.dat", "K=0/1", 60, false },
+        { "book.txt.a1B2c3", "x", 60, false },
     };
     for (const TLeftover& left : leftovers)
         Leave(dir.filePath(left.Path), left.Content, left.AgeSeconds);

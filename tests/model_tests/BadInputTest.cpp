@@ -19,7 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Text files damaged the ways users meet them, and what opening one gives:
 // either an error the window shows (and no text), or text whose pages keep
@@ -27,7 +28,7 @@ namespace {
 struct TBadInput {
     const char* Name;
     QString (*Make)(const QTemporaryDir& dir); // returns the path to open
-    const char* Error;                         // part of the error text; empty when it opens
+    const char* Error; // part of the error text; empty when it opens
     int Encoding;
     qsizetype Lines; // source lines when it opens
 };
@@ -61,52 +62,56 @@ QByteArray RandomBytes(int size)
 }
 
 const TBadInput BadInputs[] = {
-    {"ZeroBytes", [](const QTemporaryDir& d) { return Write(d, {}); }, "", EncodingAnsi, 0},
-    {"TruncatedUtf16InsideAUnit",
-     [](const QTemporaryDir& d) { return Write(d, Utf16Le(u"第一章\r\n开始"_qs).chopped(1)); }, "", EncodingUtf16Le, 2},
-    {"TruncatedUtf16InsideASurrogatePair",
-     [](const QTemporaryDir& d) { return Write(d, Utf16Le(u"一\r\n\U0001F600"_qs).chopped(2)); }, "", EncodingUtf16Le, 2},
-    {"TruncatedUtf8InsideACharacter",
-     [](const QTemporaryDir& d) { return Write(d, QByteArray("\xEF\xBB\xBF") + u"第一章\n开始"_qs.toUtf8().chopped(1)); },
-     "", EncodingUtf8, 2},
-    {"TruncatedGbkAfterALeadByte",
-     [](const QTemporaryDir& d) { return Write(d, ToGbk(u"第一章\r\n开始").chopped(1)); }, "", EncodingAnsi, 2},
-    {"ByteOrderMarkOnly", [](const QTemporaryDir& d) { return Write(d, "\xFF\xFE"); }, "", EncodingUtf16Le, 0},
-    {"BinaryWithNulCutAtTheNul",
-     [](const QTemporaryDir& d) { return Write(d, QByteArray("ab\r\ncd\0", 7) + RandomBytes(64 * 1024)); }, "",
-     EncodingAnsi, 2},
-    {"BinaryWithoutNul",
-     [](const QTemporaryDir& d) { return Write(d, RandomBytes(256 * 1024).replace('\0', 'z')); }, "", EncodingAnsi, -1},
-    {"SingleLineOfFourMegabytes",
-     [](const QTemporaryDir& d) { return Write(d, ToGbk(u"长").repeated(2 * 1024 * 1024)); }, "", EncodingAnsi, 1},
-    {"MillionEmptyLines", [](const QTemporaryDir& d) { return Write(d, QByteArray("\r\n").repeated(1000000)); }, "",
-     EncodingAnsi, 1000000},
-    {"FolderWhereAFileIsExpected",
-     [](const QTemporaryDir& d) {
-         QDir(d.path()).mkdir("book.txt");
-         return d.filePath("book.txt");
-     },
-     "folder", EncodingError, 0},
-    {"VanishedFile",
-     [](const QTemporaryDir& d) {
-         const QString path = Write(d, "x");
-         QFile::remove(path);
-         return path;
-     },
-     "No such file", EncodingError, 0},
-    {"PathThroughAFile",
-     [](const QTemporaryDir& d) { return Write(d, "x", "book.txt") + QStringLiteral("/inner.txt"); }, "Not a directory",
-     EncodingError, 0},
-    {"FifoNamedTxt",
-     [](const QTemporaryDir& d) {
-         const QString path = d.filePath("pipe.txt");
-         if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
-             ADD_FAILURE() << "mkfifo failed";
-         return path;
-     },
-     "not a regular file", EncodingError, 0},
-    {"CharacterDevice", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); }, "not a regular file",
-     EncodingError, 0},
+    { "ZeroBytes", [](const QTemporaryDir& d) { return Write(d, {}); }, "", EncodingAnsi, 0 },
+    { "TruncatedUtf16InsideAUnit",
+        [](const QTemporaryDir& d) { return Write(d, Utf16Le(u"第一章\r\n开始"_qs).chopped(1)); }, "", EncodingUtf16Le,
+        2 },
+    { "TruncatedUtf16InsideASurrogatePair",
+        [](const QTemporaryDir& d) { return Write(d, Utf16Le(u"一\r\n\U0001F600"_qs).chopped(2)); }, "",
+        EncodingUtf16Le, 2 },
+    { "TruncatedUtf8InsideACharacter",
+        [](const QTemporaryDir& d) {
+            return Write(d, QByteArray("\xEF\xBB\xBF") + u"第一章\n开始"_qs.toUtf8().chopped(1));
+        },
+        "", EncodingUtf8, 2 },
+    { "TruncatedGbkAfterALeadByte",
+        [](const QTemporaryDir& d) { return Write(d, ToGbk(u"第一章\r\n开始").chopped(1)); }, "", EncodingAnsi, 2 },
+    { "ByteOrderMarkOnly", [](const QTemporaryDir& d) { return Write(d, "\xFF\xFE"); }, "", EncodingUtf16Le, 0 },
+    { "BinaryWithNulCutAtTheNul",
+        [](const QTemporaryDir& d) { return Write(d, QByteArray("ab\r\ncd\0", 7) + RandomBytes(64 * 1024)); }, "",
+        EncodingAnsi, 2 },
+    { "BinaryWithoutNul", [](const QTemporaryDir& d) { return Write(d, RandomBytes(256 * 1024).replace('\0', 'z')); },
+        "", EncodingAnsi, -1 },
+    { "SingleLineOfFourMegabytes",
+        [](const QTemporaryDir& d) { return Write(d, ToGbk(u"长").repeated(2 * 1024 * 1024)); }, "", EncodingAnsi, 1 },
+    { "MillionEmptyLines", [](const QTemporaryDir& d) { return Write(d, QByteArray("\r\n").repeated(1000000)); }, "",
+        EncodingAnsi, 1000000 },
+    { "FolderWhereAFileIsExpected",
+        [](const QTemporaryDir& d) {
+            QDir(d.path()).mkdir("book.txt");
+            return d.filePath("book.txt");
+        },
+        "folder", EncodingError, 0 },
+    { "VanishedFile",
+        [](const QTemporaryDir& d) {
+            const QString path = Write(d, "x");
+            QFile::remove(path);
+            return path;
+        },
+        "No such file", EncodingError, 0 },
+    { "PathThroughAFile",
+        [](const QTemporaryDir& d) { return Write(d, "x", "book.txt") + QStringLiteral("/inner.txt"); },
+        "Not a directory", EncodingError, 0 },
+    { "FifoNamedTxt",
+        [](const QTemporaryDir& d) {
+            const QString path = d.filePath("pipe.txt");
+            if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+                ADD_FAILURE() << "mkfifo failed";
+            return path;
+        },
+        "not a regular file", EncodingError, 0 },
+    { "CharacterDevice", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); }, "not a regular file",
+        EncodingError, 0 },
 };
 
 struct TFileState {
@@ -130,7 +135,8 @@ TFileState StateOf(const QString& path)
     return state;
 }
 
-class BadInput : public testing::TestWithParam<TBadInput> {
+class BadInput : public testing::TestWithParam<TBadInput>
+{
 protected:
     QTemporaryDir FDir;
 };
@@ -169,8 +175,8 @@ TEST_P(BadInput, GivesErrorOrSoundPagesAndLeavesFileAlone)
     EXPECT_TRUE(StateOf(path) == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(TextReader, BadInput, testing::ValuesIn(BadInputs),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    TextReader, BadInput, testing::ValuesIn(BadInputs), [](const auto& info) { return std::string(info.param.Name); });
 
 // CI runs as root, which reads any file: the refusal is checked in a child
 // that has given up root.

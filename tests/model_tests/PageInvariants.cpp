@@ -2,7 +2,8 @@
 
 #include "common/Gbk.h"
 
-namespace {
+namespace
+{
 
 // Character boundaries walked from the start of the line, byte by byte: the
 // plain reading of GBK, independent of the pagination's word-wise scan.
@@ -55,7 +56,8 @@ QString CheckPageInvariants(const TTextFile& text, const TPages& pages)
             if (piece.size() > MaxLineBytes)
                 return At(p, i) + QStringLiteral("%1 bytes").arg(piece.size());
             if (previous && !(*previous < pos))
-                return At(p, i) + QStringLiteral("position %1 after %2").arg(PositionText(pos), PositionText(*previous));
+                return At(p, i)
+                    + QStringLiteral("position %1 after %2").arg(PositionText(pos), PositionText(*previous));
             if (pos.LineIndex < 0 || pos.LineIndex >= text.LineCount())
                 return At(p, i) + QStringLiteral("no source line %1").arg(pos.LineIndex);
             while (nextSource < pos.LineIndex)
@@ -76,10 +78,11 @@ QString CheckPageInvariants(const TTextFile& text, const TPages& pages)
             previous = pos;
         }
         // The position lookup finds the page from its first and its last line.
-        for (int i : {0, count - 1})
+        for (int i : { 0, count - 1 })
             if (FindPageOfPos(pages, PositionText(page.LinePos[size_t(i)])) != p)
-                return At(p, i) + QStringLiteral("position lookup gives page %1")
-                                      .arg(FindPageOfPos(pages, PositionText(page.LinePos[size_t(i)])));
+                return At(p, i)
+                    + QStringLiteral("position lookup gives page %1")
+                          .arg(FindPageOfPos(pages, PositionText(page.LinePos[size_t(i)])));
     }
     if (!pages.empty())
         if (const QString broken = finishSource(); !broken.isEmpty())
