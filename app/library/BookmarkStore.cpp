@@ -152,24 +152,18 @@ TMarkWrite StoreBookmarks(const QString& markFile, const QString& key, const QSt
 
     std::vector<QByteArray>& lines = loaded.Lines;
     const QByteArray newLine = StringToNarrow(key + u'=' + value);
-    const auto namesKey = [&](const QByteArray& line) { return ValueForKey(line, key).has_value(); };
-    const auto found = std::find_if(lines.begin(), lines.end(), namesKey);
+    const auto found = std::find_if(lines.begin(), lines.end(),
+                                    [&](const QByteArray& line) { return ValueForKey(line, key).has_value(); });
     if (found == lines.end()) {
         if (value.isEmpty())
             return SkippedBecause({});
         lines.insert(lines.begin(), newLine);
+    } else if (value.isEmpty()) {
+        lines.erase(found);
     } else {
-        // Later lines of the same book (a damaged file) would come back
-        // once the first is deleted: only the first one may stay.
-        const auto duplicates = std::remove_if(found + 1, lines.end(), namesKey);
-        const bool hadDuplicates = duplicates != lines.end();
-        lines.erase(duplicates, lines.end());
-        if (value.isEmpty())
-            lines.erase(found);
-        else if (NarrowToString(*ValueForKey(*found, key)) != value)
-            *found = newLine;
-        else if (!hadDuplicates)
+        if (NarrowToString(*ValueForKey(*found, key)) == value)
             return SkippedBecause({});
+        *found = newLine;
     }
     if (lines.size() > MaxMarkLines)
         lines.resize(MaxMarkLines);

@@ -44,9 +44,8 @@ struct TMarkWrite {
 };
 
 // Stores value under key: a new book goes to the top, a changed one keeps its
-// place, an empty value deletes the line, and later lines of the same book
-// (a damaged file) are dropped; at most MaxMarkLines lines are kept, and every
-// other line is written back byte for byte. Creates the
+// place, an empty value deletes the line; at most MaxMarkLines lines are
+// kept, and every other line is written back byte for byte. Creates the
 // folder when missing; atomic, and guarded by the lock file markFile + ".lock"
 // so two copies writing at once both keep their lines.
 TMarkWrite StoreBookmarks(const QString& markFile, const QString& key, const QString& value,

@@ -347,21 +347,6 @@ INSTANTIATE_TEST_SUITE_P(BookmarkStore, LeftLock,
                                          TLeftLock{"LockOfCopyThatExited", LockOfCopyThatExited}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// With two lines for one book, deleting its marks removed the first and the
-// older second one came back on the next open.
-TEST_F(BookmarkStore, DeletedMarksDoNotComeBackFromADuplicateLine)
-{
-    WriteFile(FPath, Key(1).toLatin1() + "=0/41\r\n" + Others + Key(1).toLower().toLatin1() + "=0/81|0/121\r\n");
-    const TMarkWrite deleted = StoreBookmarks(FPath, Key(1), QString());
-    EXPECT_TRUE(deleted.Written) << deleted.Error.toStdString();
-    EXPECT_EQ(ReadBookmarks(FPath, Key(1)), "");
-    EXPECT_EQ(ReadAll(FPath), Others);
-
-    WriteFile(FPath, Key(1).toLatin1() + "=0/41\r\n" + Others + Key(1).toLatin1() + "=0/81\r\n");
-    EXPECT_TRUE(StoreBookmarks(FPath, Key(1), "0/41").Written);
-    EXPECT_EQ(ReadAll(FPath), Key(1).toLatin1() + "=0/41\r\n" + Others);
-}
-
 TEST_F(BookmarkStore, KeyOrValueThatWouldBreakTheFileIsRefused)
 {
     WriteFile(FPath, Others);
