@@ -64,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ++at;
     }
 
-    const TMarkWrite repeat = StoreBookmarks(markFile, key, value, std::chrono::milliseconds(0));
-    Require(!repeat.Written && repeat.Error.isEmpty(), QStringLiteral("storing the same value again wrote"));
+    // (With duplicate lines, deleting again deletes the next one.)
+    if (!value.isEmpty() || keyLines < 2) {
+        const TMarkWrite repeat = StoreBookmarks(markFile, key, value, std::chrono::milliseconds(0));
+        Require(!repeat.Written && repeat.Error.isEmpty(), QStringLiteral("storing the same value again wrote"));
+    }
     QFile::remove(markFile);
     return 0;
 }
