@@ -3,14 +3,48 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
+
+std::atomic<TWriteFault> InjectedFault{TWriteFault::None};
+
+bool Injected(TWriteFault step)
+{
+    return InjectedFault.load(std::memory_order_relaxed) == step;
+}
 
 TSaveResult Failed(const QString& path, const QString& why)
 {
     return {false, QDir::toNativeSeparators(path) + QStringLiteral(": ") + why};
 }
 
+bool SyncToDisk(QFileDevice& file)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return false;
+#ifdef Q_OS_WIN
+    return _commit(fd) == 0;
+#else
+    return fsync(fd) == 0;
+#endif
+}
+
 } // namespace
+
+void SetWriteFaultForTesting(TWriteFault fault)
+{
+    InjectedFault.store(fault, std::memory_order_relaxed);
+}
 
 TSaveResult WriteFileAtomically(const QString& path, const QByteArray& bytes)
 {
@@ -19,11 +53,34 @@ TSaveResult WriteFileAtomically(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Failed(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
+    // A small write only fills Qt's buffer: a full disk shows at the flush,
+    // and commit() in Qt 6.4 ignores a failed flush and renames an empty or
+    // short file over the target. So every error must be caught before it.
+    auto abandon = [&](const QString& why) {
         file.cancelWriting();
         return Failed(path, why);
-    }
+    };
+    // What an injected fault reports: the usual message of a full disk.
+    const QString diskFull = QStringLiteral("No space left on device");
+    if (Injected(TWriteFault::Write))
+        return abandon(diskFull);
+    if (file.write(bytes) != bytes.size())
+        return abandon(file.errorString());
+    if (Injected(TWriteFault::Flush))
+        return abandon(diskFull);
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return abandon(file.errorString());
+    // Some file systems (network ones, thin-provisioned disks) report a lack
+    // of space only when the data reaches the disk.
+    if (Injected(TWriteFault::Sync))
+        return abandon(diskFull);
+    if (!SyncToDisk(file))
+        return abandon(QStringLiteral("cannot write the data to the disk: ") + QString::fromLocal8Bit(strerror(errno)));
+    const qint64 written = Injected(TWriteFault::ShortFile) ? bytes.size() / 2 : file.size();
+    if (written != bytes.size())
+        return abandon(QStringLiteral("only %1 of %2 bytes were written").arg(written).arg(bytes.size()));
+    if (Injected(TWriteFault::Commit))
+        return abandon(QStringLiteral("Cannot rename the temporary file"));
     if (!file.commit())
         return Failed(path, file.errorString());
     return {};

@@ -1,8 +1,10 @@
 #pragma once
 // Writes a whole state file so that readers see either the old content or
 // the new one, never a mixture: the bytes go to a temporary file in the same
-// folder, which then replaces the target by a rename. On any failure the
-// temporary file is removed and the target is left as it was.
+// folder, which then replaces the target by a rename. Every step is checked
+// (write, flush, sync to disk, the written size) before the rename, so a full
+// disk or a failing device leaves the old file in place and says why; the
+// temporary file is removed on any failure.
 
 #include <QByteArray>
 #include <QString>
@@ -15,3 +17,9 @@ struct TSaveResult {
 };
 
 TSaveResult WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+// A step of WriteFileAtomically that tests make fail as a full or broken
+// disk would, without needing one. Only the given step fails, on every write,
+// until set back to None.
+enum class TWriteFault { None, Write, Flush, Sync, ShortFile, Commit };
+void SetWriteFaultForTesting(TWriteFault fault);

@@ -23,6 +23,16 @@ QString Unquoted(const QString& value)
     return value;
 }
 
+// The form of a value in the file that reads back as the value: reading
+// trims blanks and drops a pair of enclosing quotes, so a value that has
+// either is written inside quotes of its own.
+QString StoredValue(const QString& value)
+{
+    if (value != value.trimmed() || Unquoted(value) != value)
+        return u'"' + value + u'"';
+    return value;
+}
+
 int DigitValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -80,7 +90,6 @@ std::optional<int> ParseIniInteger(const QString& text)
 struct TIniFile::TParseState {
     qsizetype Current = -1; // section that keys go to; none before the first header
     qsizetype StoredChars = 0;
-    bool FirstLine = true;
 };
 
 void TIniFile::clear()
@@ -108,13 +117,15 @@ void TIniFile::parse(const QByteArray& bytes)
 
 void TIniFile::parseLine(QByteArrayView bytes, TParseState& state)
 {
-    QString line = NarrowToString(bytes);
-    if (state.FirstLine) {
-        state.FirstLine = false;
-        if (line.startsWith(QChar(0xFEFF))) // a signature some editors put in front of UTF-8
-            line.remove(0, 1);
-    }
-    const QString text = line.trimmed();
+    // Editors put a UTF-8 signature in front of a file, and files pasted
+    // together carry one in front of any line; left there it would become
+    // part of a key name, which then never matches and is lost on the next save.
+    static constexpr QByteArrayView Signature("\xEF\xBB\xBF");
+    while (bytes.startsWith(Signature))
+        bytes = bytes.sliced(Signature.size());
+    QString text = NarrowToString(bytes).trimmed();
+    while (text.startsWith(QChar(0xFEFF)))
+        text = text.sliced(1).trimmed();
     if (text.isEmpty() || text.front() == u';')
         return;
 
@@ -233,7 +244,7 @@ QByteArray TIniFile::toBytes() const
             text += QStringLiteral("\r\n");
         text += u'[' + section.Name + QStringLiteral("]\r\n");
         for (const TKey& key : section.Keys)
-            text += key.Name + u'=' + key.Value + QStringLiteral("\r\n");
+            text += key.Name + u'=' + StoredValue(key.Value) + QStringLiteral("\r\n");
     }
     return StringToNarrow(text);
 }

@@ -6,7 +6,8 @@
 // duplicate keys the first one counts; lines without "=" and ";" comments are
 // ignored; a "[" line without "]" still names a section. Saving writes the
 // sections and keys in the order they were first seen or written, with CR LF
-// line ends, atomically.
+// line ends, atomically; a value with outer blanks or enclosing quotes is
+// written inside a pair of quotes, so it reads back as it was.
 
 #include "common/AtomicFile.h"
 #include "common/NarrowText.h"

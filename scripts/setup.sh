@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the run need.
-# Quiet and quick when all of them are already there.
+# Quiet and quick when all of them are already there. "setup.sh fuzz" adds
+# what scripts/fuzz.sh needs (clang and its libFuzzer runtime).
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +16,9 @@ PACKAGES=(
   dpkg-dev file desktop-file-utils
   fonts-arphic-uming
 )
+if [ "${1:-}" = fuzz ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -53,6 +56,29 @@ TMarkLines LoadMarkLines(const QString& markFile)
             result.Lines.emplace_back(line.toByteArray());
     });
     return result;
+}
+
+enum class TLockTaken { Yes, Busy, Refused };
+
+TLockTaken TakeLock(QLockFile& lock, const QString& lockFile, std::chrono::milliseconds wait)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (lock.tryLock(0))
+            return TLockTaken::Yes;
+        if (lock.error() != QLockFile::LockFailedError)
+            return TLockTaken::Refused;
+        // QLockFile recognises a lock whose owner is gone by the process id
+        // in it, but an empty one only by its age, after MarkLockStaleTime:
+        // a copy killed while taking the lock would cost every save for
+        // seconds.
+        if (IsAbandonedEmptyLock(lockFile) && QFile::remove(lockFile))
+            continue;
+        if (waited.elapsed() >= wait.count())
+            return TLockTaken::Busy;
+        QThread::msleep(20);
+    }
 }
 
 QByteArray JoinLines(const std::vector<QByteArray>& lines)
@@ -113,11 +139,18 @@ TMarkWrite StoreBookmarks(const QString& markFile, const QString& key, const QSt
     if (!QDir().mkpath(folder))
         return FailedBecause(QDir::toNativeSeparators(folder) + QStringLiteral(": cannot create the folder"));
 
-    QLockFile lock(markFile + QStringLiteral(".lock"));
+    const QString lockFile = markFile + QStringLiteral(".lock");
+    QLockFile lock(lockFile);
     lock.setStaleLockTime(MarkLockStaleTime);
-    if (!lock.tryLock(lockWait))
+    switch (TakeLock(lock, lockFile, lockWait)) {
+    case TLockTaken::Yes:
+        break;
+    case TLockTaken::Busy:
         return SkippedBecause(QDir::toNativeSeparators(markFile) +
                               QStringLiteral(": another copy of the program holds it locked"));
+    case TLockTaken::Refused:
+        return FailedBecause(QDir::toNativeSeparators(lockFile) + QStringLiteral(": cannot create the lock file"));
+    }
 
     // Rewriting from a partial read would drop the other books' lines.
     TMarkLines loaded = LoadMarkLines(markFile);

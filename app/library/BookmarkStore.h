@@ -6,6 +6,7 @@
 
 #include "app/model/PageModel.h"
 #include "common/AtomicFile.h"
+#include "common/StaleFiles.h"
 
 #include <QString>
 
@@ -17,9 +18,11 @@ constexpr int MaxMarkLines = 1000;
 
 // A write takes milliseconds; a lock older than this was left by a copy that
 // died on another machine or whose process id was reused.
-constexpr std::chrono::milliseconds MarkLockStaleTime{10000};
+constexpr std::chrono::milliseconds MarkLockStaleTime = StaleStateFileTime;
 // Long enough to outwait another copy's write, short enough for window close.
 constexpr std::chrono::milliseconds MarkLockWait{5000};
+// An empty lock this old was left by a copy killed while taking it.
+constexpr std::chrono::milliseconds MarkLockEmptyStaleTime = EmptyLockStaleTime;
 
 // The stored value of a book, or empty when the key is empty, has no line, or
 // the file cannot be read. Names are compared without regard to letter case.

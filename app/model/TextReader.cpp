@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -648,9 +649,27 @@ TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, 
     return status;
 }
 
+// Only a regular file is a book: opening a FIFO named .txt for reading
+// blocks until a writer comes, and a device never ends. So anything else is
+// refused before it is opened. Empty when the file may be opened (a missing
+// one included, which the open then reports).
+QString RefusalBeforeOpen(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("This is a folder, not a file");
+    if (!info.isFile())
+        return QStringLiteral("This is not a regular file");
+    return {};
+}
+
 TTextFile Read(const QString& fileName, TDigestWorker::TMode digestMode, bool leaveDigestRunning = false,
     TEncodingChoice choice = TEncodingChoice::Auto)
 {
+    if (const QString refusal = RefusalBeforeOpen(fileName); !refusal.isEmpty())
+        return Failed(refusal);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return Failed(file.errorString());
@@ -705,6 +724,8 @@ QString FinishDigest(TTextFile& text)
 
 QString FileDigest(const QString& fileName)
 {
+    if (!RefusalBeforeOpen(fileName).isEmpty())
+        return {};
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -1,6 +1,8 @@
 #include "app/view/AniCursor.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPixmap>
 #include <QWidget>
 
@@ -54,11 +56,20 @@ TCursorFrameRead Failed(const QString& error)
 
 TCursorFrameRead ReadPng(QByteArrayView data)
 {
-    QImage image = QImage::fromData(data, "PNG");
-    if (image.isNull())
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    // The size comes from the header: a 5500 x 5500 picture is refused
+    // before its pixels cost anything.
+    const QSize size = reader.size();
+    if (!size.isValid())
         return Failed(QStringLiteral("unreadable PNG image"));
-    if (image.width() > MaxCursorSide || image.height() > MaxCursorSide)
+    if (size.width() > MaxCursorSide || size.height() > MaxCursorSide)
         return Failed(QStringLiteral("image too large"));
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() > MaxCursorSide || image.height() > MaxCursorSide)
+        return Failed(QStringLiteral("unreadable PNG image"));
     TCursorFrameRead result;
     result.Frame.Image = image.convertToFormat(QImage::Format_ARGB32);
     return result;
@@ -168,7 +179,7 @@ TCursorFrameRead ReadIconImage(QByteArrayView data)
     const auto count = b.u16(4);
     if (!reserved || !type || !count || *reserved != 0 || (*type != 1 && *type != 2))
         return Failed(QStringLiteral("not an icon or cursor"));
-    if (*count == 0 || !b.has(6, qsizetype(*count) * 16))
+    if (*count == 0 || *count > MaxIconEntries || !b.has(6, qsizetype(*count) * 16))
         return Failed(QStringLiteral("bad icon directory"));
     const bool isCursor = *type == 2;
 
@@ -199,6 +210,8 @@ TCursorFrameRead ReadIconImage(QByteArrayView data)
     });
 
     QString firstError;
+    if (entries.size() > size_t(MaxIconDecodeTries))
+        entries.resize(MaxIconDecodeTries);
     for (const TIconEntry& entry : entries) {
         static constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
         const bool isPng = entry.Data.size() >= 8 && std::memcmp(entry.Data.data(), PngSignature, 8) == 0;

@@ -47,9 +47,16 @@ constexpr int MaxAniFrames = 256;
 constexpr int MaxAniSteps = 4096;
 constexpr int MaxCursorSide = 256;
 constexpr qsizetype MaxAniFileSize = 16 * 1024 * 1024;
+// An icon holds a handful of sizes; a directory of thousands is an attack.
+constexpr int MaxIconEntries = 64;
+// Images of one icon tried before it counts as unreadable: damaged entries
+// cannot make one frame cost more than this many decodes.
+constexpr int MaxIconDecodeTries = 4;
 
 // Decodes one .ico/.cur resource: its largest image (BMP with AND mask, 32-bit
-// with alpha, or PNG) with the hot spot (the centre for icons).
+// with alpha, or PNG) with the hot spot (the centre for icons). Sizes are
+// checked from the headers before anything is decoded, and at most
+// MaxIconDecodeTries images are decoded.
 TCursorFrameRead ReadIconImage(QByteArrayView data);
 
 TAniCursorData ReadAniCursor(QByteArrayView data);

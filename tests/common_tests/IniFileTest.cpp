@@ -131,6 +131,34 @@ TEST(IniFile, SignatureBeforeFirstSectionIsSkipped)
     EXPECT_EQ(ini.readInteger("S", "K", Default), 1);
 }
 
+TEST(IniFile, KeyNameAfterByteOrderMarkIsNotLostOnSave)
+{
+    // A signature in front of a line that is not the first (files pasted
+    // together), alone or after blanks, or doubled.
+    TIniFile ini = Parsed("[S]\r\n\xEF\xBB\xBF" "FontSize=14\r\n  \xEF\xBB\xBF Color=3\r\n"
+                          "\xEF\xBB\xBF\xEF\xBB\xBF[T]\r\nK=1\r\n");
+    EXPECT_EQ(ini.readInteger("S", "FontSize", Default), 14);
+    EXPECT_EQ(ini.readInteger("S", "Color", Default), 3);
+    EXPECT_EQ(ini.readInteger("T", "K", Default), 1);
+    ini.writeInteger("S", "Color", 4);
+    EXPECT_EQ(ini.toBytes(), "[S]\r\nFontSize=14\r\nColor=4\r\n\r\n[T]\r\nK=1\r\n");
+}
+
+// Reading trims blanks and drops enclosing quotes: a value with either lost
+// them on every save until it was written quoted.
+TEST(IniFile, ValueWithOuterBlanksOrQuotesReadsBackAfterSave)
+{
+    TIniFile ini;
+    const QStringList values = {"  five ", "\"quoted\"", "'single'", "\"", "\"half", u"\u3000indent"_qs, "plain"};
+    for (qsizetype i = 0; i < values.size(); ++i)
+        ini.writeString("S", QStringLiteral("K%1").arg(i), values[i]);
+    const TIniFile again = Parsed(ini.toBytes());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        EXPECT_EQ(again.readString("S", QStringLiteral("K%1").arg(i), "def"), values[i]);
+    EXPECT_TRUE(ini.toBytes().contains("K6=plain\r\n"));
+    EXPECT_TRUE(ini.toBytes().contains("K4=\"half\r\n"));
+}
+
 TEST(IniFile, NulBytesAndBinaryGarbageYieldDefaults)
 {
     QByteArray garbage(256 * 1024, Qt::Uninitialized);

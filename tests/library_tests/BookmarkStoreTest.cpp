@@ -1,15 +1,20 @@
 #include "app/library/BookmarkStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <latch>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -275,6 +280,72 @@ TEST_F(BookmarkStore, LockHeldByAnotherCopyIsSkippedNotOverwritten)
     EXPECT_FALSE(result.Error.isEmpty());
     EXPECT_EQ(ReadAll(FPath), Others);
 }
+
+namespace {
+
+// Lock files left behind by copies that died, each as it looks on disk.
+struct TLeftLock {
+    const char* Name;
+    void (*Leave)(const QString& lockFile);
+};
+
+void EmptyLockOfKilledCopy(const QString& lockFile)
+{
+    QFile file(lockFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3), QFileDevice::FileModificationTime);
+}
+
+void EmptyLockJustLeft(const QString& lockFile)
+{
+    QFile file(lockFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+void LockOfCopyThatExited(const QString& lockFile)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QLockFile lock(lockFile);
+        // _exit skips the destructor, so the lock stays as a killed copy leaves it.
+        _exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(lockFile));
+}
+
+class LeftLock : public testing::TestWithParam<TLeftLock> {
+protected:
+    QTemporaryDir FDir;
+    QString FPath = FDir.filePath(QStringLiteral("Mark.dat"));
+};
+
+} // namespace
+
+// A copy killed while taking the lock left an empty lock file, and every
+// close in the next ten seconds waited five and then dropped the bookmarks.
+TEST_P(LeftLock, StaleOrEmptyLockIsTakenOverWithoutCostingTheSave)
+{
+    WriteFile(FPath, Others);
+    GetParam().Leave(FPath + QStringLiteral(".lock"));
+    QElapsedTimer timer;
+    timer.start();
+    const TMarkWrite result = StoreBookmarks(FPath, Key(1), QStringLiteral("0/3"));
+    EXPECT_TRUE(result.Written) << result.Error.toStdString();
+    EXPECT_LT(timer.elapsed(), MarkLockEmptyStaleTime.count() + 1000);
+    EXPECT_EQ(ReadBookmarks(FPath, Key(1)), "0/3");
+    EXPECT_TRUE(ReadAll(FPath).endsWith(Others));
+    EXPECT_FALSE(QFileInfo::exists(FPath + QStringLiteral(".lock")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BookmarkStore, LeftLock,
+                         testing::Values(TLeftLock{"EmptyLockOfKilledCopy", EmptyLockOfKilledCopy},
+                                         TLeftLock{"EmptyLockJustLeft", EmptyLockJustLeft},
+                                         TLeftLock{"LockOfCopyThatExited", LockOfCopyThatExited}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BookmarkStore, KeyOrValueThatWouldBreakTheFileIsRefused)
 {

@@ -1,6 +1,7 @@
 #include "app/view/AniCursor.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -527,3 +528,78 @@ TEST(AnimatedCursorTest, DestroyedWidgetIsForgotten)
 }
 
 } // namespace
+
+// ------------------------------------------------------------ hostile sizes and counts
+
+namespace {
+
+QByteArray HugePng()
+{
+    QImage image(5500, 5500, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// An icon directory whose entries all point at the same image.
+QByteArray IconOfRepeatedImage(const QByteArray& image, int entries)
+{
+    QByteArray out;
+    Put16(out, 0);
+    Put16(out, 2);
+    Put16(out, uint32_t(entries));
+    const uint32_t offset = 6 + 16 * uint32_t(entries);
+    for (int i = 0; i < entries; ++i) {
+        out.append(char(0)).append(char(0)).append('\0').append('\0');
+        Put16(out, 0);
+        Put16(out, 0);
+        Put32(out, uint32_t(image.size()));
+        Put32(out, offset);
+    }
+    return out + image;
+}
+
+} // namespace
+
+// A Hand.ani whose icon directories pointed thousands of times at one
+// 5500 x 5500 PNG was decoded entry by entry and hung start-up for minutes.
+TEST(AniCursorTest, ManyEntriesOfOneHugePictureAreRefusedWithoutDecoding)
+{
+    const QByteArray png = HugePng();
+    QElapsedTimer timer;
+    timer.start();
+
+    const TCursorFrameRead single = ReadIconImage(IconOfRepeatedImage(png, 1));
+    EXPECT_FALSE(single.ok());
+    EXPECT_EQ(single.Error, "image too large");
+    EXPECT_FALSE(ReadIconImage(IconOfRepeatedImage(png, 65535)).ok());
+
+    TAniSpec spec;
+    spec.Frames.assign(MaxAniFrames, IconOfRepeatedImage(png, MaxIconEntries));
+    spec.Frames.back() = SolidCursor(Colours[1]);
+    const TAniCursorData data = ReadAniCursor(Ani(spec));
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_TRUE(data.Error.contains("image too large")) << data.Error.toStdString();
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+TEST(IconImageTest, BrokenEntriesCostAtMostAFewDecodesThenTheFrameFails)
+{
+    // More damaged images than are tried hide a good one behind them.
+    TDibSpec compressed;
+    compressed.Value = [](int, int) { return 0u; };
+    compressed.Compression = 1;
+    std::vector<TIconImage> images(MaxIconDecodeTries, {Dib(compressed), 64, 64, {}});
+    TDibSpec good;
+    good.Value = [](int, int) { return 0u; };
+    images.push_back({Dib(good), 1, 1, {}});
+    const TCursorFrameRead read = ReadIconImage(IconFile(2, images));
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.Error, "compressed bitmap");
+
+    images.erase(images.begin());
+    EXPECT_TRUE(ReadIconImage(IconFile(2, images)).ok());
+}
