@@ -12,6 +12,7 @@
 #include "app/model/SettingsStore.h"
 #include "app/view/PagePublicMsg.h"
 #include "common/AppPaths.h"
+#include "common/StaleFiles.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -194,6 +195,8 @@ void TFrmFolvane::FormCreate()
     ScrollBoxPages->SetPageCursor(FHandCursor);
     ImageAD->setCursor(RzURLLabelAD->cursor());
 
+    // Temporary files and locks of copies that were killed would otherwise pile up.
+    CleanStaleStateFiles(StateDir());
     LoadSettings();
     LoadFileHistory();
     LoadFolderHistory();

@@ -151,7 +151,15 @@ TUtf16Order UnmarkedUtf16Order(QByteArrayView sample)
 
 TLegacyCjk DetectLegacyCjk(QByteArrayView sample)
 {
-    if (HasGb18030FourByteChar(sample))
+    const QByteArrayView checked = sample.first(std::min(sample.size(), DetectorBytes));
+    std::vector<char> scratch(size_t(GbkBytesPerUnit * checked.size() + GbkSlack));
+    const auto decodesCleanly = [&](TLegacyToGbk decoder) {
+        decoder.Decode(checked, scratch.data());
+        return decoder.InvalidCount() == 0;
+    };
+    // Four-byte characters in text that is GB18030 throughout; binary bytes
+    // hold such patterns too, among sequences no encoding allows.
+    if (HasGb18030FourByteChar(sample) && decodesCleanly(TLegacyToGbk(TLegacyToGbk::Gb18030)))
         return TLegacyCjk::Gb18030;
     // Big5 only for text that is valid Big5 from end to end (the last byte
     // may be a cut character) ...
@@ -160,11 +168,7 @@ TLegacyCjk DetectLegacyCjk(QByteArrayView sample)
         high += uchar(c) >= 0x80;
     if (high / 2 < LeastPairs)
         return TLegacyCjk::Gbk;
-    TLegacyToGbk big5(TLegacyToGbk::Big5);
-    std::vector<char> scratch(size_t(GbkBytesPerUnit * std::min(sample.size(), DetectorBytes) + GbkSlack));
-    const QByteArrayView checked = sample.first(std::min(sample.size(), DetectorBytes));
-    big5.Decode(checked, scratch.data());
-    if (big5.InvalidCount() > 0)
+    if (!decodesCleanly(TLegacyToGbk(TLegacyToGbk::Big5)))
         return TLegacyCjk::Gbk;
     // ... and that reads as Big5 far better than as GB18030.
     int32_t big5Confidence = 0;

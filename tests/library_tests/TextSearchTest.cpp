@@ -87,9 +87,12 @@ TEST(FindMatchesTest, CancelledSearchStopsEarly)
     EXPECT_TRUE(FindMatches(*text, "a", {}, &cancel).empty());
 }
 
-TEST(NeedleOfTest, QueryTheWorkingFormCannotHoldFindsNothing)
+TEST(NeedleOfTest, QueryIsTheWorkingFormOfItsCharacters)
 {
-    EXPECT_TRUE(NeedleOf(QStringLiteral("😀")).isEmpty());
+    // A character code page 936 lacks takes its four bytes, never "?".
+    EXPECT_EQ(NeedleOf(QStringLiteral("😀")), ToGbk(QStringLiteral("😀")));
+    EXPECT_EQ(NeedleOf(QStringLiteral("😀")).size(), 4);
+    EXPECT_TRUE(NeedleOf(QString(QChar(0xD800))).isEmpty()); // a lone surrogate is no character
     EXPECT_TRUE(NeedleOf(QString()).isEmpty());
     EXPECT_EQ(NeedleOf(QStringLiteral("甲a")), ToGbk(QStringLiteral("甲a")));
 }
