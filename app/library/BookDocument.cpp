@@ -47,7 +47,8 @@ TBookDocument::TAdoptResult TBookDocument::Adopt(TLoadedBook&& book, bool goToRe
     const TMarkRead record = ReadBookmarkRecord(FMarkFile, book.Key);
     emit BookAboutToChange();
     FPath = book.Path;
-    FText = std::move(book.Text);
+    FEncoding = book.Text.Encoding;
+    FSource = KeepSourceText(book.Text);
     FPages = std::move(book.Pages);
     FTotalChars = book.TotalChars;
     FFileKey = book.Key;

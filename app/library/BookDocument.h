@@ -10,6 +10,7 @@
 // be read when the book was opened is never overwritten.
 
 #include "app/library/BookmarkStore.h"
+#include "app/library/SourceText.h"
 #include "app/model/PageModel.h"
 #include "app/model/TextReader.h"
 
@@ -53,8 +54,10 @@ public:
     const QString& Path() const { return FPath; }
     const QString& FileKey() const { return FFileKey; }
     const QString& MarkRecord() const { return FMarkRecord; }
-    int Encoding() const { return FText.Encoding; }
-    const TTextFile& Text() const { return FText; }
+    int Encoding() const { return FEncoding; }
+    // The decoded text and its source lines, shared so a worker thread may
+    // read them while another book is opened; null when no book is open.
+    const TSourceTextPtr& Source() const { return FSource; }
     int32_t TotalChars() const { return FTotalChars; }
     int PageCount() const { return static_cast<int>(FPages.size()); }
     const TPages& Pages() const { return FPages; }
@@ -91,7 +94,8 @@ signals:
 private:
     QString FMarkFile;
     QString FPath;
-    TTextFile FText;
+    TSourceTextPtr FSource;
+    int FEncoding = EncodingError;
     TPages FPages;
     QString FFileKey;
     QString FMarkRecord;
