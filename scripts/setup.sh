@@ -11,6 +11,7 @@ PACKAGES=(
   libicu-dev
   libopencc-dev opencc libopencc-data
   libgif-dev
+  libssl-dev
   libgtest-dev googletest
   xvfb xauth x11-apps
   dpkg-dev file desktop-file-utils

@@ -1,9 +1,9 @@
 #include "app/model/TextReader.h"
 
+#include "app/model/Md5Digest.h"
 #include "common/EncodingDetect.h"
 #include "common/Gbk.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,16 +25,6 @@
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
 #endif
-
-namespace
-{
-
-QString DigestText(const QCryptographicHash& hash)
-{
-    return QString::fromLatin1(hash.result().toHex().toUpper());
-}
-
-} // namespace
 
 // Hashes the pieces of a file in the order they were read. Threaded, it runs
 // beside the decoding; a piece handed over must stay unchanged until hashed.
@@ -66,7 +56,7 @@ public:
         if (!FOn || bytes.isEmpty())
             return 0;
         if (!FThread.joinable()) {
-            FHash.addData(bytes);
+            FHash.AddData(bytes);
             return 0;
         }
         {
@@ -98,7 +88,7 @@ public:
             FCond.notify_all();
             FThread.join();
         }
-        return DigestText(FHash);
+        return FHash.ResultText();
     }
 
 private:
@@ -127,7 +117,7 @@ private:
                 piece = FQueue.front();
                 FQueue.pop_front();
             }
-            FHash.addData(piece);
+            FHash.AddData(piece);
             {
                 std::lock_guard lock(FMutex);
                 ++FHashed;
@@ -137,7 +127,7 @@ private:
     }
 
     const bool FOn;
-    QCryptographicHash FHash { QCryptographicHash::Md5 };
+    TMd5Digest FHash;
     std::mutex FMutex;
     std::condition_variable FCond;
     std::deque<QByteArrayView> FQueue;
@@ -729,10 +719,17 @@ QString FileDigest(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file))
-        return {};
-    return DigestText(hash);
+    TMd5Digest hash;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(TextReadChunk);
+    for (;;) {
+        const qint64 n = file.read(buffer.get(), TextReadChunk);
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        hash.AddData(QByteArrayView(buffer.get(), n));
+    }
+    return hash.ResultText();
 }
 
 TTextFile TextFromGbk(QByteArray text)
