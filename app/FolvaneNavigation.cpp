@@ -216,7 +216,7 @@ void TFrmFolvane::BtnAutoScrollClick()
 
 void TFrmFolvane::TimerScrollTimer()
 {
-    const int old = ScrollBoxPages->VertPosition();
+    const qint64 old = ScrollBoxPages->VertPosition();
     ScrollBoxPages->SetVertPosition(old + LineStep());
     if (ScrollBoxPages->VertPosition() != old)
         return;

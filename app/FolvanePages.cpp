@@ -67,12 +67,12 @@ int TFrmFolvane::PageLeftEdge() const
     return std::max(PageGap, (ScrollBoxPages->width() - PageGap - width) / 2);
 }
 
-int TFrmFolvane::CreatePageView(int pageIndex, bool create, qint64 top)
+qint64 TFrmFolvane::CreatePageView(int pageIndex, bool create, qint64 top)
 {
     TOnePage& page = FDocument->MutablePages()[pageIndex];
     if (create && !page.PageView)
         page.PageView = TPageBox{PageLeftEdge(), top + ScrollBoxPages->VertPosition(), page.Width, page.Height};
-    return ClampToInt(top + page.Height + PageGap);
+    return top + page.Height + PageGap;
 }
 
 void TFrmFolvane::EnsurePageViews(int pageIndex)
@@ -121,7 +121,7 @@ void TFrmFolvane::UpdateCurPage()
     if (pages.empty() || !pages[0].PageView)
         return;
     const TPageBox& first = *pages[0].PageView;
-    const qint64 middle = qint64(ScrollBoxPages->VertPosition()) + ScrollBoxPages->ClientHeight() / 2;
+    const qint64 middle = ScrollBoxPages->VertPosition() + ScrollBoxPages->ClientHeight() / 2;
     FDocument->SetCurPage(CurrentPageAt(middle, first.Top, qint64(first.Height) + PageGap, first.Height,
                                         FDocument->PageCount(), FDocument->CurPage()));
 }
@@ -237,11 +237,11 @@ void TFrmFolvane::ScrollPageIntoView(int pageIndex, int dx, int dy)
         ScrollBoxPages->SetHorzPosition(ClampToInt(hpos + right - clientWidth - dx));
     }
     if (top < 0) {
-        ScrollBoxPages->SetVertPosition(ClampToInt(vpos + top - dy));
+        ScrollBoxPages->SetVertPosition(vpos + top - dy);
     } else if (bottom > clientHeight) {
         if (bottom - top > clientHeight)
             bottom = top + clientHeight;
-        ScrollBoxPages->SetVertPosition(ClampToInt(vpos + bottom - clientHeight - dy));
+        ScrollBoxPages->SetVertPosition(vpos + bottom - clientHeight - dy);
     }
 }
 

@@ -154,7 +154,7 @@ private:
     void M_DelAllMarkClick();
 
     // Page view
-    int CreatePageView(int pageIndex, bool create, qint64 top);
+    qint64 CreatePageView(int pageIndex, bool create, qint64 top);
     void EnsurePageViews(int pageIndex);
     void ScrollPageIntoView(int pageIndex, int dx, int dy);
     void CenterPageViews();

@@ -2,7 +2,13 @@
 // "name: value unit" line per figure, with md5sum of the same file measured in
 // the same run as the reference for the open times.
 //
-//   openbench [--mb N] [--dir FOLDER] [--seed S]
+// The targets follow, each as "target_...: ratio x (limit ...) met|MISSED".
+// Books whose peak memory counts, and the small books timed from an empty
+// start, are opened each in a fresh process of this benchmark (--case).
+//
+//   openbench [--mb N] [--dir FOLDER] [--seed S] [--large]
+//
+// --large adds the 1 GiB GBK book and the 200 MiB book of empty lines.
 
 #include "BookGenerator.h"
 #include "app/UnitFolvane.h"
@@ -46,6 +52,13 @@ double PeakRssMb()
     return 0;
 }
 
+// One figure against its limit: the ratio and whether it is met.
+void PrintTarget(const char* name, double ratio, double limit, const char* unit = "x")
+{
+    std::printf("%s: %.2f %s (limit %.2f) %s\n", name, ratio, unit, limit, ratio <= limit ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
 double Md5sumMs(const QString& path)
 {
     double best = 1e9;
@@ -70,6 +83,58 @@ QString EnsureBook(const QString& dir, const char* name, qint64 bytes, TBookEnco
     if (file.open(QIODevice::ReadOnly))
         while (!file.read(1 << 24).isEmpty()) { }
     return path;
+}
+
+// A book of empty lines, CR LF each: the most pages a byte can make.
+QString EnsureEmptyLines(const QString& dir, qint64 bytes)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("book-empty-lines.txt"));
+    if (QFileInfo(path).size() != bytes) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const QByteArray chunk = QByteArray("\r\n").repeated(1 << 19);
+            for (qint64 done = 0; done < bytes; done += chunk.size())
+                file.write(chunk.constData(), std::min<qint64>(chunk.size(), bytes - done));
+        }
+    }
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        while (!file.read(1 << 24).isEmpty()) { }
+    return path;
+}
+
+struct TCaseResult {
+    bool Ok = false;
+    double OpenMs = 0;
+    double FirstPageMs = 0; // from the process's start
+    double PeakMb = 0;
+    double BaselineMb = 0;
+};
+
+// Opens one book in a fresh process of this benchmark, so the peak memory and
+// the start-up time are that book's alone.
+TCaseResult RunCase(const QString& path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--case"), path });
+    child.waitForFinished(-1);
+    TCaseResult result;
+    result.Ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() < 2)
+            continue;
+        const double value = parts[1].toDouble();
+        if (parts[0] == "open_ms:")
+            result.OpenMs = value;
+        else if (parts[0] == "first_page_ms:")
+            result.FirstPageMs = value;
+        else if (parts[0] == "peak_rss_mb:")
+            result.PeakMb = value;
+        else if (parts[0] == "baseline_rss_mb:")
+            result.BaselineMb = value;
+    }
+    return result;
 }
 
 // Open call to the first page on screen.
@@ -102,8 +167,48 @@ double PaintMs(TFrmFolvane& window, bool smooth)
 
 } // namespace
 
+// The child of RunCase: an empty start, one book opened, its figures printed.
+int RunOneBook(const QString& path, const QElapsedTimer& sinceStart)
+{
+    QTemporaryDir state;
+    SetAppDirsForTesting(state.path(), state.path());
+    RegisterFontSubstitutions();
+    TFrmFolvane window(std::make_unique<TQtPrompter>(), std::make_unique<TPlatformShell>(), QString());
+    window.resize(1280, 900);
+    window.show();
+    QCoreApplication::processEvents();
+    auto& area = *window.findChild<TPageView*>(QStringLiteral("ScrollBoxPages"));
+    const double baseline = PeakRssMb();
+    const double open = OpenMs(window, area, path);
+    Print("first_page_ms", sinceStart.nsecsElapsed() / 1e6, "ms");
+    Print("open_ms", open, "ms");
+    Print("baseline_rss_mb", baseline, "MiB");
+    Print("peak_rss_mb", PeakRssMb(), "MiB");
+    return window.Pages().empty() ? 1 : 0;
+}
+
+// A book in a fresh process against md5sum of it, and its peak memory against its size.
+void PrintCase(const char* name, const QString& path, double openLimit, double memoryLimit)
+{
+    const double md5 = Md5sumMs(path);
+    const TCaseResult result = RunCase(path);
+    const double megabytes = QFileInfo(path).size() / 1048576.0;
+    if (!result.Ok) {
+        std::printf("target_%s: the book could not be opened\n", name);
+        return;
+    }
+    Print((QByteArray(name) + "_md5sum_ms").constData(), md5, "ms");
+    Print((QByteArray(name) + "_open_ms").constData(), result.OpenMs, "ms");
+    PrintTarget((QByteArray("target_") + name + "_open_ratio_to_md5sum").constData(), result.OpenMs / md5, openLimit);
+    if (memoryLimit > 0)
+        PrintTarget((QByteArray("target_") + name + "_peak_above_baseline_per_file_size").constData(),
+            (result.PeakMb - result.BaselineMb) / megabytes, memoryLimit);
+}
+
 int main(int argc, char* argv[])
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
@@ -113,7 +218,12 @@ int main(int argc, char* argv[])
         QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench")) });
     parser.addOption(
         { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("2026") });
+    parser.addOption({ QStringLiteral("large"), QStringLiteral("Add the 1 GiB book and the book of empty lines.") });
+    parser.addOption({ QStringLiteral("case"), QStringLiteral("Open this one book and print its figures."),
+        QStringLiteral("FILE") });
     parser.process(app);
+    if (parser.isSet(QStringLiteral("case")))
+        return RunOneBook(parser.value(QStringLiteral("case")), sinceStart);
     const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
     const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();
     const QString dir = parser.value(QStringLiteral("dir"));
@@ -194,5 +304,25 @@ int main(int argc, char* argv[])
     Print("open_big5_ms", openBig5, "ms");
     Print("open_big5_ratio_to_md5sum", openBig5 / md5Big5, "x");
     Print("open_big5_ratio_to_gbk", openBig5 / openGbk, "x");
+
+    // The targets, each as a ratio to md5sum of the same file in this run.
+    PrintTarget("target_gbk_open_ratio_to_md5sum", openGbk / md5Gbk, 1.6);
+    PrintTarget("target_utf8_open_ratio_to_md5sum", openUtf8 / md5Utf8, 2.0);
+    PrintTarget("target_utf16_open_ratio_to_md5sum", openUtf16 / md5Utf16, 2.0);
+    for (const qint64 small : { qint64(1) << 10, qint64(2) << 20 }) {
+        const QString name = QStringLiteral("book-small-%1.txt").arg(small);
+        const TCaseResult result = RunCase(EnsureBook(dir, qPrintable(name), small, TBookEncoding::Gbk, seed));
+        const QByteArray label = "target_first_page_from_empty_start_" + QByteArray::number(small) + "_bytes";
+        if (result.Ok)
+            PrintTarget(label.constData(), result.FirstPageMs, 60, "ms");
+        else
+            std::printf("%s: the book could not be opened\n", label.constData());
+    }
+    if (!parser.isSet(QStringLiteral("large"))) {
+        std::printf("target_gbk_1gib, target_empty_lines_200mib: skipped (run with --large)\n");
+        return 0;
+    }
+    PrintCase("gbk_1gib", EnsureBook(dir, "book-gbk-1gib.txt", qint64(1) << 30, TBookEncoding::Gbk, seed), 2.0, 1.3);
+    PrintCase("empty_lines_200mib", EnsureEmptyLines(dir, qint64(200) << 20), 3.0, 2.0);
     return 0;
 }

@@ -8,11 +8,17 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
 // A screen of pages and its neighbours; more buys nothing but memory.
 constexpr int CacheCapacity = 12;
+// The largest value the vertical bar takes before it is scaled. Half the int
+// range, since styles add the page step to the range in int.
+constexpr qint64 MaxVertBarValue = INT_MAX / 2;
+constexpr int ScrollStep = 20;
 
 } // namespace
 
@@ -51,9 +57,7 @@ void TPageView::ShowPageCursor(bool overPage)
 }
 
 int TPageView::HorzPosition() const { return horizontalScrollBar()->value(); }
-int TPageView::VertPosition() const { return verticalScrollBar()->value(); }
 void TPageView::SetHorzPosition(int value) { horizontalScrollBar()->setValue(value); }
-void TPageView::SetVertPosition(int value) { verticalScrollBar()->setValue(value); }
 int TPageView::ClientWidth() const { return viewport()->width(); }
 int TPageView::ClientHeight() const { return viewport()->height(); }
 
@@ -84,13 +88,70 @@ void TPageView::UpdateRange()
     }
     if (const TPageBox* first = count > 0 ? FClient->PageViewBox(0) : nullptr)
         right = first->Left + first->Width;
-    const auto clampInt = [](qint64 v) { return static_cast<int>(std::clamp<qint64>(v, 0, INT_MAX)); };
-    horizontalScrollBar()->setRange(0, clampInt(right - ClientWidth()));
+    horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qint64>(right - ClientWidth(), 0, INT_MAX)));
     horizontalScrollBar()->setPageStep(ClientWidth());
-    verticalScrollBar()->setRange(0, clampInt(bottom - ClientHeight()));
-    verticalScrollBar()->setPageStep(ClientHeight());
-    verticalScrollBar()->setSingleStep(20);
-    horizontalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(ScrollStep);
+
+    FVertMaximum = std::max<qint64>(0, bottom - ClientHeight());
+    FVertBarMaximum = static_cast<int>(std::min(FVertMaximum, MaxVertBarValue));
+    const bool scaled = FVertBarMaximum != FVertMaximum;
+    QScrollBar* bar = verticalScrollBar();
+    // A range that shrinks under the value moves the bar: SyncVertBar below
+    // decides where the content goes.
+    FSyncingVertBar = true;
+    bar->setRange(0, FVertBarMaximum);
+    bar->setPageStep(scaled ? std::max(1, ContentToBar(ClientHeight())) : ClientHeight());
+    bar->setSingleStep(scaled ? std::max(1, ContentToBar(ScrollStep)) : ScrollStep);
+    FSyncingVertBar = false;
+    SyncVertBar();
+}
+
+void TPageView::SetVertPosition(qint64 value)
+{
+    FVertPosition = value;
+    SyncVertBar();
+}
+
+qint64 TPageView::BarToContent(int value) const
+{
+    if (FVertBarMaximum == FVertMaximum)
+        return value;
+    if (value >= FVertBarMaximum)
+        return FVertMaximum;
+    return std::llround(static_cast<long double>(value) * FVertMaximum / FVertBarMaximum);
+}
+
+int TPageView::ContentToBar(qint64 position) const
+{
+    if (FVertBarMaximum == FVertMaximum)
+        return static_cast<int>(std::clamp<qint64>(position, 0, FVertBarMaximum));
+    return static_cast<int>(std::llround(static_cast<long double>(position) * FVertBarMaximum / FVertMaximum));
+}
+
+// Clamps the position to the range, puts the bar where it shows, and moves
+// the content when it has moved: a step too small to move a scaled bar still
+// scrolls.
+void TPageView::SyncVertBar()
+{
+    FVertPosition = std::clamp<qint64>(FVertPosition, 0, FVertMaximum);
+    FSyncingVertBar = true;
+    verticalScrollBar()->setValue(ContentToBar(FVertPosition));
+    FSyncingVertBar = false;
+    if (FVertPosition == FShownVert)
+        return;
+    ShowVertPosition();
+    emit CanResize();
+}
+
+void TPageView::ShowVertPosition()
+{
+    const qint64 delta = FShownVert - FVertPosition;
+    FShownVert = FVertPosition;
+    // Small steps blit what stays on screen and paint only the strip uncovered.
+    if (delta != 0 && std::abs(delta) < viewport()->height())
+        viewport()->scroll(0, static_cast<int>(delta));
+    else if (delta != 0)
+        viewport()->update();
 }
 
 void TPageView::InvalidatePage(int index)
@@ -107,7 +168,7 @@ void TPageView::InvalidateAll()
 
 QRect TPageView::BoxRectInViewport(const TPageBox& box) const
 {
-    const qint64 top = box.Top - VertPosition();
+    const qint64 top = box.Top - FShownVert;
     return QRect(box.Left - HorzPosition(), static_cast<int>(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)),
                  box.Width, box.Height);
 }
@@ -120,8 +181,8 @@ std::pair<int, int> TPageView::CandidatePages(int viewportTop, int viewportBotto
         return {0, -1};
     const qint64 slot = first->Height + PageGap;
     const qint64 firstTop = first->Top;
-    const qint64 top = qint64(viewportTop) + VertPosition() - firstTop;
-    const qint64 bottom = qint64(viewportBottom) + VertPosition() - firstTop;
+    const qint64 top = qint64(viewportTop) + FShownVert - firstTop;
+    const qint64 bottom = qint64(viewportBottom) + FShownVert - firstTop;
     const qint64 from = std::max<qint64>(0, top / slot - 1);
     const qint64 to = std::min<qint64>(count - 1, bottom / slot + 1);
     return {static_cast<int>(from), static_cast<int>(to)};
@@ -191,7 +252,16 @@ void TPageView::resizeEvent(QResizeEvent* event)
 
 void TPageView::scrollContentsBy(int dx, int dy)
 {
-    viewport()->scroll(dx, dy);
+    if (dy != 0) {
+        // The bar moved by our own hand: SyncVertBar does the rest.
+        if (FSyncingVertBar)
+            return;
+        // The reader moved the bar: its value, scaled back, is the position.
+        FVertPosition = BarToContent(verticalScrollBar()->value());
+        ShowVertPosition();
+    } else {
+        viewport()->scroll(dx, 0);
+    }
     emit CanResize();
 }
 

@@ -38,9 +38,14 @@ public:
     void SetPageCursor(TAnimatedCursor* cursor) { FPageCursor = cursor; }
 
     int HorzPosition() const;
-    int VertPosition() const;
     void SetHorzPosition(int value);
-    void SetVertPosition(int value);
+    // The vertical position is a 64-bit count of content pixels: a book of
+    // millions of pages is taller than a scroll bar's int can count, so the
+    // bar shows the position scaled where the content would overflow it, and
+    // equals it everywhere else.
+    qint64 VertPosition() const { return FVertPosition; }
+    qint64 VertMaximum() const { return FVertMaximum; }
+    void SetVertPosition(qint64 value);
     int ClientWidth() const;
     int ClientHeight() const;
 
@@ -87,6 +92,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void SyncVertBar();
+    void ShowVertPosition();
+    qint64 BarToContent(int value) const;
+    int ContentToBar(qint64 position) const;
     QRect BoxRectInViewport(const TPageBox& box) const;
     std::pair<int, int> CandidatePages(int viewportTop, int viewportBottom) const;
     const QImage& PageImage(int index);
@@ -98,6 +107,14 @@ private:
     TAnimatedCursor* FPageCursor = nullptr;
     bool FPageCursorShown = false;
     QHash<int, QImage> FCache;
+    qint64 FVertPosition = 0;
+    qint64 FVertMaximum = 0;
+    // The position the viewport's pixels show; it trails FVertPosition only
+    // while the bar is being brought into line.
+    qint64 FShownVert = 0;
+    // Largest scroll bar value; below FVertMaximum when the bar is scaled.
+    int FVertBarMaximum = 0;
+    bool FSyncingVertBar = false;
     int FAutoRangeSuspended = 0;
     int FRenderCount = 0;
     bool FPressedOnBackground = false;
