@@ -9,7 +9,8 @@
 
 #include <memory>
 
-class TMd5Digest {
+class TMd5Digest
+{
 public:
     TMd5Digest();
     ~TMd5Digest();

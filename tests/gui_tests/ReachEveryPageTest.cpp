@@ -12,7 +12,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
-namespace {
+namespace
+{
 
 constexpr int Lines = 3'000'000;
 constexpr int Pages = Lines / 40;
@@ -29,7 +30,8 @@ QByteArray NumberedLines()
 
 } // namespace
 
-class ReachEveryPage : public ReaderFixture {
+class ReachEveryPage : public ReaderFixture
+{
 protected:
     TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
     QTreeView* PageList() { return Find<QTreeView>("RzListViewPages"); }
@@ -136,7 +138,7 @@ TEST_F(ReachEveryPage, PageKeysWorkAtBothEnds)
 TEST_F(ReachEveryPage, AJumpFromThePageListLandsOnItsPage)
 {
     TFrmFolvane& window = OpenBook();
-    for (const int row : {37'123, 1, Pages - 2, Pages / 2, 0}) {
+    for (const int row : { 37'123, 1, Pages - 2, Pages / 2, 0 }) {
         ClickRow(row);
         EXPECT_EQ(window.CurPage(), row + 1) << row;
         EXPECT_TRUE(Status().startsWith(StatusOf(row + 1))) << Status().toStdString();

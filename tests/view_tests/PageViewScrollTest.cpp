@@ -12,13 +12,15 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 
 constexpr int PageWidth = 200;
 constexpr int PageHeight = 1000;
 constexpr qint64 Slot = PageHeight + PageGap;
 
-class TTallBook : public TPageViewClient {
+class TTallBook : public TPageViewClient
+{
 public:
     explicit TTallBook(int count)
         : FCount(count)
@@ -30,7 +32,7 @@ public:
     {
         if (index < 0 || index >= FCount)
             return nullptr;
-        FBox = TPageBox{PageGap, PageGap + index * Slot, PageWidth, PageHeight};
+        FBox = TPageBox { PageGap, PageGap + index * Slot, PageWidth, PageHeight };
         return &FBox;
     }
     QImage RenderPageView(int index) override
@@ -39,7 +41,7 @@ public:
         image.fill(Color(index));
         return image;
     }
-    void PageViewPainted(int, const QRect&) override {}
+    void PageViewPainted(int, const QRect&) override { }
 
     static QRgb Color(int index) { return qRgb(index % 251, index / 251 % 251, 255); }
 
@@ -48,7 +50,8 @@ private:
     mutable TPageBox FBox;
 };
 
-class PageViewScroll : public testing::Test {
+class PageViewScroll : public testing::Test
+{
 protected:
     void Open(int pages)
     {
@@ -96,7 +99,7 @@ TEST_F(PageViewScroll, PositionsPastTheIntRangeAreKeptToThePixel)
 {
     Open(3'000'000);
     QSignalSpy canResize(&FView, &TPageView::CanResize);
-    for (const int page : {2'105'000, 2'999'990}) {
+    for (const int page : { 2'105'000, 2'999'990 }) {
         const qint64 target = PageGap + page * Slot;
         FView.SetVertPosition(target);
         EXPECT_EQ(FView.VertPosition(), target);
@@ -132,10 +135,10 @@ TEST_F(PageViewScroll, ScaledBarStepsMoveByAboutTheirPixels)
         QAbstractSlider::SliderAction Action;
         qint64 Pixels;
     } steps[] = {
-        {QAbstractSlider::SliderSingleStepAdd, 20},
-        {QAbstractSlider::SliderSingleStepSub, -20},
-        {QAbstractSlider::SliderPageStepAdd, FView.ClientHeight()},
-        {QAbstractSlider::SliderPageStepSub, -FView.ClientHeight()},
+        { QAbstractSlider::SliderSingleStepAdd, 20 },
+        { QAbstractSlider::SliderSingleStepSub, -20 },
+        { QAbstractSlider::SliderPageStepAdd, FView.ClientHeight() },
+        { QAbstractSlider::SliderPageStepSub, -FView.ClientHeight() },
     };
     // The bar's steps are rounded to its scale: within a few pixels of their size.
     const qint64 scale = FView.VertMaximum() / bar->maximum() + 1;
@@ -153,7 +156,7 @@ TEST_F(PageViewScroll, BarEqualsThePositionWhileTheContentFitsTheIntRange)
     EXPECT_EQ(bar->maximum(), FView.VertMaximum());
     EXPECT_EQ(bar->pageStep(), FView.ClientHeight());
     EXPECT_EQ(bar->singleStep(), 20);
-    for (const qint64 position : {qint64(0), qint64(1), qint64(777), Slot * 500 + 3, FView.VertMaximum()}) {
+    for (const qint64 position : { qint64(0), qint64(1), qint64(777), Slot * 500 + 3, FView.VertMaximum() }) {
         FView.SetVertPosition(position);
         EXPECT_EQ(bar->value(), position);
         bar->setValue(int(position / 2));
