@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -184,7 +185,18 @@ int RunOneBook(const QString& path, const QElapsedTimer& sinceStart)
     Print("open_ms", open, "ms");
     Print("baseline_rss_mb", baseline, "MiB");
     Print("peak_rss_mb", PeakRssMb(), "MiB");
-    return window.Pages().empty() ? 1 : 0;
+    if (window.Pages().empty())
+        return 1;
+    // Every page is reachable, also where the pages are taller than an int counts.
+    const int pages = static_cast<int>(window.Pages().size());
+    window.findChild<QToolButton*>(QStringLiteral("RzToolButton3"))->click();
+    QCoreApplication::processEvents();
+    area.viewport()->repaint();
+    const TPageBox& last = *window.Pages().back().PageView;
+    Print("content_height_px", double(last.Top + last.Height), "px");
+    Print("last_page_button_reaches_page", window.CurPage(), "");
+    Print("last_page_shown", area.PageAt(QPoint(area.ClientWidth() / 2, area.ClientHeight() / 2)) == pages - 1, "");
+    return 0;
 }
 
 // A book in a fresh process against md5sum of it, and its peak memory against its size.
