@@ -58,6 +58,8 @@ public:
     bool OpenTextFile(const QString& fileName, bool ignoreReadingPoint);
     // Paths given on the command line, treated as a drop on the window.
     void OpenCommandLine(const QStringList& paths);
+    // The most recent book of the file history, when the settings ask for it at start.
+    void OpenLastBookWhenAsked();
 
     // Saves everything the close box saves, once; for the end of the
     // desktop session and termination signals, which allow no questions.
@@ -77,6 +79,8 @@ public:
     int RelayoutCount() const { return FRelayoutCount; }
 
     void GoToPage(int pageIndex);
+    // The page, with its display line at the middle of the view when it can be.
+    void GoToLine(int pageIndex, int line);
     void RelayoutPages();
 
 protected:
