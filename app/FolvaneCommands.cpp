@@ -16,6 +16,8 @@
 #include "dialogs/UnitOptions.h"
 #include "dialogs/UnitSavePic.h"
 
+#include <QMenu>
+
 void TFrmFolvane::M_OptionsClick()
 {
     TSettings settings = FSettings->Values();
@@ -62,6 +64,25 @@ void TFrmFolvane::M_FTJTClick()
 void TFrmFolvane::M_JTFTClick()
 {
     ConvertCommand(ConvertToTraditional);
+}
+
+void TFrmFolvane::M_EncodingItemClick(QAction* item)
+{
+    if (!FDocument->IsOpen()) {
+        ShowEncodingChoice();
+        return;
+    }
+    const TSaveResult stored = FDocument->ChooseEncoding(
+        TEncodingChoice(item->data().toInt()), TPageLayout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing});
+    if (!stored)
+        ReportWriteFailure(FDocument->EncodingChoiceFile(), stored.Error);
+    ShowEncodingChoice();
+}
+
+void TFrmFolvane::ShowEncodingChoice()
+{
+    for (QAction* item : M_Encoding->actions())
+        item->setChecked(TEncodingChoice(item->data().toInt()) == FDocument->EncodingChoice());
 }
 
 void TFrmFolvane::ConvertCommand(int mode)
