@@ -13,7 +13,6 @@
 #include "common/ProductInfo.h"
 #include "dialogs/UnitAbout.h"
 #include "dialogs/UnitHomepage.h"
-#include "dialogs/UnitOptions.h"
 #include "dialogs/UnitSavePic.h"
 
 #include <QMenu>
@@ -21,7 +20,7 @@
 void TFrmFolvane::M_OptionsClick()
 {
     TSettings settings = FSettings->Values();
-    if (!ShowOptionsDialog(this, settings, *FPrompter, ProgramDir()))
+    if (!FPrompter->EditOptions(this, settings, ProgramDir()))
         return;
     // Histories, text quality, colours and paper take effect through the settings' change.
     FSettings->Apply(settings);
