@@ -72,6 +72,8 @@ void TFrmFolvane::ShowBook()
     ScrollBoxPagesCanResize();
     SetTag(RzListViewPages, 0);
     ShowCurPage();
+    ResetSearch();
+    ResetChapters();
 }
 
 void TFrmFolvane::ListFiles(const std::vector<TListedFile>& files)

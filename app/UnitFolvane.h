@@ -5,8 +5,10 @@
 #include "app/PlatformShell.h"
 #include "app/Prompter.h"
 #include "app/library/BookDocument.h"
+#include "app/library/ChapterList.h"
 #include "app/library/FolderFiles.h"
 #include "app/library/RecentList.h"
+#include "app/library/TextSearch.h"
 #include "app/model/PageModel.h"
 #include "app/model/ReaderSettings.h"
 #include "app/view/PageView.h"
@@ -31,11 +33,14 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QSplitter;
+class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class TAnimatedCursor;
+class TChapterPanel;
+class TFindBar;
 class TStartPageStore;
 class TPageListModel;
 class TStatusPane;
@@ -316,4 +321,34 @@ private:
     QMenu* PopupMenuPages = nullptr;
     QMenu* PopupMenuFiles = nullptr;
     QMenu* PopupMenuMark = nullptr;
+
+    // Chapter list and find bar
+    void ResetChapters();
+    void ResetSearch();
+    void ChapterScannerFinished(const TChapterScan& scan);
+    void ShowChapters(int choice);
+    void ShowCurChapter(int page);
+    void ShowChapterConversion(int mode);
+    void OpenFindBar();
+    void CloseFindBar();
+    void FindBarQueryChanged(const QString& query);
+    void TextSearchFinished(const QString& query, const std::vector<TTextMatch>& matches);
+    void ShowMatch(int index);
+    void FindStep(bool forward);
+    void FindBarClosed();
+    void ClearMatches();
+    void ScrollLineIntoView(int pageIndex, int line);
+    QTabWidget* PageControlLeft = nullptr;
+    TChapterPanel* ChapterPanel = nullptr;
+    TFindBar* FindBar = nullptr;
+    TChapterScanner* FChapterScanner = nullptr;
+    TTextSearch* FTextSearch = nullptr;
+    // The last scan of the open book and the rule menu made from it.
+    TChapterScan FChapterScan;
+    std::vector<TChapterChoice> FChapterChoices;
+    // The find bar's matches in the open book, the one shown (-1: none yet)
+    // and the pieces of display line it lights, which the next one clears.
+    std::vector<TTextMatch> FMatches;
+    int FMatchIndex = -1;
+    std::vector<TLineHighlight> FHighlights;
 };
