@@ -96,5 +96,6 @@ void TFrmFolvane::ConvertCommand(int mode)
     // Pages take the new script as they are painted; cached pictures are of the old one.
     SetConvertMode(FDocument->MutablePages(), mode);
     FPageListModel->SetConvertMode(mode);
+    ShowChapterConversion(mode);
     ScrollBoxPages->InvalidateAll();
 }

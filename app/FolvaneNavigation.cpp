@@ -4,6 +4,7 @@
 #include "app/StatusPane.h"
 #include "app/TopPanel.h"
 #include "app/UnitFolvane.h"
+#include "app/view/FindBar.h"
 #include "app/view/PageListModel.h"
 #include "app/view/PagePublicMsg.h"
 
@@ -61,18 +62,27 @@ bool TFrmFolvane::FormKeyDown(QKeyEvent* event)
     const int screen = ScrollBoxPages->ClientHeight() - LineStep();
     const auto scrollBy = [this](int dy) { ScrollBoxPages->SetVertPosition(ScrollBoxPages->VertPosition() + dy); };
     if (modifiers == Qt::ControlModifier) {
-        if (event->key() != Qt::Key_O)
+        if (event->key() == Qt::Key_O)
+            BtnLastClick();
+        else if (event->key() == Qt::Key_F)
+            OpenFindBar();
+        else
             return false;
-        BtnLastClick();
+        return true;
+    }
+    if (event->key() == Qt::Key_F3 && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)) {
+        FindStep(modifiers == Qt::NoModifier);
         return true;
     }
     if (modifiers != Qt::NoModifier && !(modifiers == Qt::ShiftModifier && event->key() == Qt::Key_Space))
         return false;
     switch (event->key()) {
     case Qt::Key_Escape:
-        // Auto-scroll stops first; the next Esc leaves full screen.
+        // Auto-scroll stops first, then the find bar closes; the next Esc leaves full screen.
         if (TimerScroll->isActive())
             BtnAutoScrollClick();
+        else if (FindBar->isVisible())
+            CloseFindBar();
         else if (FFullScreen)
             ToggleFullScreen();
         else

@@ -43,6 +43,7 @@ void TFrmFolvane::ShowBook()
 {
     const TBookDocument& doc = *FDocument;
     const int startPage = doc.CurPage();
+    const int startLine = doc.LineInPage();
     PagePublicMsg.FileName = QFileInfo(doc.Path()).fileName();
     ShowEncoding(doc.Encoding());
     ShowEncodingChoice();
@@ -67,10 +68,12 @@ void TFrmFolvane::ShowBook()
     ScrollBoxPages->Tag = 0;
     // The start page is current already; the view goes there without asking the list.
     if (startPage > 0)
-        GoToPage(startPage - 1);
+        GoToLine(startPage - 1, startLine);
     ScrollBoxPagesCanResize();
     SetTag(RzListViewPages, 0);
     ShowCurPage();
+    ResetSearch();
+    ResetChapters();
 }
 
 void TFrmFolvane::ListFiles(const std::vector<TListedFile>& files)
@@ -112,4 +115,14 @@ void TFrmFolvane::OpenCommandLine(const QStringList& paths)
     for (const QString& path : paths)
         absolute << QFileInfo(path).absoluteFilePath();
     OpenDroppedFiles(absolute);
+}
+
+void TFrmFolvane::OpenLastBookWhenAsked()
+{
+    if (!FSettings->Values().ReopenLastBook || FFileHistory.Entries().isEmpty())
+        return;
+    const QString last = FFileHistory.Entries().first();
+    // A book gone since the last run is simply not opened.
+    if (QFileInfo(last).isFile())
+        OpenFiles({last});
 }

@@ -122,8 +122,25 @@ void TFrmFolvane::UpdateCurPage()
         return;
     const TPageBox& first = *pages[0].PageView;
     const qint64 middle = ScrollBoxPages->VertPosition() + ScrollBoxPages->ClientHeight() / 2;
-    FDocument->SetCurPage(CurrentPageAt(middle, first.Top, qint64(first.Height) + PageGap, first.Height,
-                                        FDocument->PageCount(), FDocument->CurPage()));
+    const qint64 slot = qint64(first.Height) + PageGap;
+    FDocument->SetCurPage(
+        CurrentPageAt(middle, first.Top, slot, first.Height, FDocument->PageCount(), FDocument->CurPage()));
+    const int current = FDocument->CurPage();
+    if (current > 0)
+        FDocument->SetLineInPage(
+            int((middle - first.Top - (current - 1) * slot - PageTopMargin) / std::max(1, LineStep())));
+}
+
+void TFrmFolvane::GoToLine(int pageIndex, int line)
+{
+    GoToPage(pageIndex);
+    const TPageBox* box = PageViewBox(pageIndex);
+    if (!box || line <= 0)
+        return;
+    const qint64 lineMiddle = box->Top + PageTopMargin + qint64(line) * LineStep() + LineStep() / 2;
+    ScrollBoxPages->SetVertPosition(std::max<qint64>(0, lineMiddle - ScrollBoxPages->ClientHeight() / 2));
+    FDocument->SetCurPage(pageIndex + 1);
+    FDocument->SetLineInPage(line);
 }
 
 void TFrmFolvane::ScrollBoxPagesClick()

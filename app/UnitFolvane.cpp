@@ -5,6 +5,8 @@
 #include "app/StatusPane.h"
 #include "app/TopPanel.h"
 #include "app/view/AniCursor.h"
+#include "app/view/ChapterPanel.h"
+#include "app/view/FindBar.h"
 #include "app/view/PageListModel.h"
 #include "app/library/BookmarkStore.h"
 #include "app/library/HistoryStore.h"
@@ -28,6 +30,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -181,6 +184,18 @@ void TFrmFolvane::ConnectHandlers()
     connect(FDocument, &TBookDocument::MarkChanged, this, &TFrmFolvane::ShowMark);
     connect(FDocument, &TBookDocument::RecordWriteFailed, this, &TFrmFolvane::ReportWriteFailure);
     connect(FSettings, &TReaderSettings::Changed, this, &TFrmFolvane::SettingsChanged);
+
+    FChapterScanner = new TChapterScanner(this);
+    FTextSearch = new TTextSearch(this);
+    connect(FChapterScanner, &TChapterScanner::Finished, this, &TFrmFolvane::ChapterScannerFinished);
+    connect(ChapterPanel, &TChapterPanel::RuleChosen, this, &TFrmFolvane::ShowChapters);
+    connect(ChapterPanel, &TChapterPanel::JumpToPage, this, &TFrmFolvane::GoToPage);
+    connect(FDocument, &TBookDocument::CurPageChanged, this, &TFrmFolvane::ShowCurChapter);
+    connect(FindBar, &TFindBar::QueryChanged, this, &TFrmFolvane::FindBarQueryChanged);
+    connect(FindBar, &TFindBar::FindNext, this, [this] { FindStep(true); });
+    connect(FindBar, &TFindBar::FindPrevious, this, [this] { FindStep(false); });
+    connect(FindBar, &TFindBar::Closed, this, &TFrmFolvane::FindBarClosed);
+    connect(FTextSearch, &TTextSearch::Finished, this, &TFrmFolvane::TextSearchFinished);
 }
 
 void TFrmFolvane::FormCreate()
@@ -472,14 +487,30 @@ void TFrmFolvane::CreateMiddlePanel()
     RzListViewPages->setColumnWidth(0, 60);
     RzListViewPages->setColumnWidth(1, 166);
     SetTag(RzListViewPages, 0);
-    lowerLayout->addWidget(RzListViewPages, 1);
+    // The page list and the chapter list share the place below the page buttons.
+    PageControlLeft = new QTabWidget(lower);
+    PageControlLeft->setObjectName(QStringLiteral("PageControlLeft"));
+    PageControlLeft->setDocumentMode(true);
+    PageControlLeft->addTab(RzListViewPages, QStringLiteral("页码"));
+    ChapterPanel = new TChapterPanel(PageControlLeft);
+    PageControlLeft->addTab(ChapterPanel, QStringLiteral("章节"));
+    lowerLayout->addWidget(PageControlLeft, 1);
 
     Splitter1->setSizes({152, 400});
     Splitter1->setStretchFactor(1, 1);
 
-    ScrollBoxPages = new TPageView(RzSplitter1);
+    auto* reading = new QWidget(RzSplitter1);
+    reading->setObjectName(QStringLiteral("PanelReading"));
+    auto* readingLayout = new QVBoxLayout(reading);
+    readingLayout->setContentsMargins(0, 0, 0, 0);
+    readingLayout->setSpacing(0);
+    FindBar = new TFindBar(reading);
+    FindBar->hide();
+    readingLayout->addWidget(FindBar);
+    ScrollBoxPages = new TPageView(reading);
     ScrollBoxPages->setObjectName(QStringLiteral("ScrollBoxPages"));
     ScrollBoxPages->SetClient(this);
+    readingLayout->addWidget(ScrollBoxPages, 1);
     RzSplitter1->setSizes({235, 465});
     RzSplitter1->setStretchFactor(1, 1);
 

@@ -5,8 +5,10 @@
 #include "app/PlatformShell.h"
 #include "app/Prompter.h"
 #include "app/library/BookDocument.h"
+#include "app/library/ChapterList.h"
 #include "app/library/FolderFiles.h"
 #include "app/library/RecentList.h"
+#include "app/library/TextSearch.h"
 #include "app/model/PageModel.h"
 #include "app/model/ReaderSettings.h"
 #include "app/view/PageView.h"
@@ -31,11 +33,14 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QSplitter;
+class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class TAnimatedCursor;
+class TChapterPanel;
+class TFindBar;
 class TStartPageStore;
 class TPageListModel;
 class TStatusPane;
@@ -58,6 +63,8 @@ public:
     bool OpenTextFile(const QString& fileName, bool ignoreReadingPoint);
     // Paths given on the command line, treated as a drop on the window.
     void OpenCommandLine(const QStringList& paths);
+    // The most recent book of the file history, when the settings ask for it at start.
+    void OpenLastBookWhenAsked();
 
     // Saves everything the close box saves, once; for the end of the
     // desktop session and termination signals, which allow no questions.
@@ -77,6 +84,8 @@ public:
     int RelayoutCount() const { return FRelayoutCount; }
 
     void GoToPage(int pageIndex);
+    // The page, with its display line at the middle of the view when it can be.
+    void GoToLine(int pageIndex, int line);
     void RelayoutPages();
 
 protected:
@@ -312,4 +321,34 @@ private:
     QMenu* PopupMenuPages = nullptr;
     QMenu* PopupMenuFiles = nullptr;
     QMenu* PopupMenuMark = nullptr;
+
+    // Chapter list and find bar
+    void ResetChapters();
+    void ResetSearch();
+    void ChapterScannerFinished(const TChapterScan& scan);
+    void ShowChapters(int choice);
+    void ShowCurChapter(int page);
+    void ShowChapterConversion(int mode);
+    void OpenFindBar();
+    void CloseFindBar();
+    void FindBarQueryChanged(const QString& query);
+    void TextSearchFinished(const QString& query, const std::vector<TTextMatch>& matches);
+    void ShowMatch(int index);
+    void FindStep(bool forward);
+    void FindBarClosed();
+    void ClearMatches();
+    void ScrollLineIntoView(int pageIndex, int line);
+    QTabWidget* PageControlLeft = nullptr;
+    TChapterPanel* ChapterPanel = nullptr;
+    TFindBar* FindBar = nullptr;
+    TChapterScanner* FChapterScanner = nullptr;
+    TTextSearch* FTextSearch = nullptr;
+    // The last scan of the open book and the rule menu made from it.
+    TChapterScan FChapterScan;
+    std::vector<TChapterChoice> FChapterChoices;
+    // The find bar's matches in the open book, the one shown (-1: none yet)
+    // and the pieces of display line it lights, which the next one clears.
+    std::vector<TTextMatch> FMatches;
+    int FMatchIndex = -1;
+    std::vector<TLineHighlight> FHighlights;
 };

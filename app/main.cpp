@@ -33,6 +33,10 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager&) { window.SaveSessionQuietly(); });
 
-    window.OpenCommandLine(QApplication::arguments().mid(1));
+    const QStringList paths = QApplication::arguments().mid(1);
+    if (paths.isEmpty())
+        window.OpenLastBookWhenAsked();
+    else
+        window.OpenCommandLine(paths);
     return QApplication::exec();
 }

@@ -138,6 +138,7 @@ TFrmOptions::TFrmOptions(TSettings& settings, TPrompter& prompter, const QString
     RzCheckBox3 = MakeCheckBox(TabSheet1, "RzCheckBox3", QStringLiteral("滚屏到底部时自动打开文件列表中下一文件"), 46);
     RzCheckBox4 = MakeCheckBox(TabSheet1, "RzCheckBox4", QStringLiteral("使用平滑字体"), 72);
     RzCheckBox7 = MakeCheckBox(TabSheet1, "RzCheckBox7", QStringLiteral("在页面中显示书签"), 98);
+    CheckBoxReopenLast = MakeCheckBox(TabSheet1, "CheckBoxReopenLast", QStringLiteral("启动时打开上次阅读的文件"), 124);
 
     Label1 = MakeLabel(TabSheet2, "Label1", QStringLiteral("颜色"), QRect(20, 18, 36, 16));
     RzPanel1 = MakeSwatch(TabSheet2, "RzPanel1", QRect(60, 14, 60, 22));
@@ -204,6 +205,7 @@ void TFrmOptions::Fill()
     RzCheckBox3->setChecked(FSettings.AutoOpenNext);
     RzCheckBox4->setChecked(FSettings.SmoothFont);
     RzCheckBox7->setChecked(FSettings.ShowMarkInPage);
+    CheckBoxReopenLast->setChecked(FSettings.ReopenLastBook);
     FillPictureList(QDir(FAppDir).filePath(PictureFolder));
     FViewerColor = QColor(RgbFromColorRef(FSettings.ViewerColor));
     PaintSwatch(RzPanel3, FViewerColor);
@@ -327,6 +329,7 @@ void TFrmOptions::RzButton1Click()
     s.AutoOpenNext = RzCheckBox3->isChecked();
     s.SmoothFont = RzCheckBox4->isChecked();
     s.ShowMarkInPage = RzCheckBox7->isChecked();
+    s.ReopenLastBook = CheckBoxReopenLast->isChecked();
     s.ViewerColor = ColorRefFromRgb(FViewerColor.rgb());
     s.PageColor = ColorRefFromRgb(FPageColor.rgb());
     s.UseBg = RzCheckBox1->isChecked();

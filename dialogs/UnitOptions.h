@@ -59,6 +59,7 @@ private:
     QCheckBox* RzCheckBox3 = nullptr;
     QCheckBox* RzCheckBox4 = nullptr;
     QCheckBox* RzCheckBox7 = nullptr;
+    QCheckBox* CheckBoxReopenLast = nullptr;
     QLabel* Label1 = nullptr;
     QFrame* RzPanel1 = nullptr;
     QCheckBox* RzCheckBox1 = nullptr;

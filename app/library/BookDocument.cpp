@@ -57,6 +57,11 @@ QString TBookDocument::EncodingChoiceFile() const
     return QFileInfo(FMarkFile).absolutePath() + u'/' + QLatin1String(EncodingChoiceFileName);
 }
 
+QString TBookDocument::PlaceFile() const
+{
+    return QFileInfo(FMarkFile).absolutePath() + u'/' + QLatin1String(BookPlaceFileName);
+}
+
 TBookDocument::TAdoptResult TBookDocument::Adopt(TLoadedBook&& book, bool goToReadingPoint)
 {
     if (!book.Key.isEmpty() && book.Key == FFileKey)
@@ -92,7 +97,23 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     if (!written.Written && !written.Skipped)
         emit RecordWriteFailed(FMarkFile, written.Error);
 
-    const TMarkRead record = ReadBookmarkRecord(FMarkFile, book.Key);
+    TMarkRead record = ReadBookmarkRecord(FMarkFile, book.Key);
+    QString storedRecord = record.Value;
+    const qint64 length = QFileInfo(book.Path).size();
+    std::optional<TBookPlace> place = ReadBookPlace(PlaceFile(), book.Key);
+    // A book never seen under this key may be an earlier edition that grew:
+    // its marks and place carry over to the new key.
+    if (record.Ok && record.Value.isEmpty() && !place) {
+        if (const auto earlier = FindEarlierEdition(PlaceFile(), book.Path, length, book.Key)) {
+            const TMarkRead old = ReadBookmarkRecord(FMarkFile, earlier->Key);
+            if (old.Ok && !old.Value.isEmpty()) {
+                record.Value = old.Value;
+                if (StoreBookmarks(FMarkFile, book.Key, old.Value).Written)
+                    storedRecord = old.Value;
+            }
+            place = TBookPlace{book.Key, length, earlier->Line, book.Path};
+        }
+    }
     emit BookAboutToChange();
     FPath = book.Path;
     FEncoding = book.Text.Encoding;
@@ -101,15 +122,18 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     FPages = std::move(book.Pages);
     FTotalChars = book.TotalChars;
     FFileKey = book.Key;
-    FMarkRecord = record.Value;
+    FMarkRecord = storedRecord;
     FMarkRecordRead = record.Ok;
+    FFileLength = length;
+    FStoredPlace = ReadBookPlace(PlaceFile(), book.Key);
+    FLineInPage = goToReadingPoint && place ? std::clamp(place->Line, 0, LinesPerPage - 1) : 0;
 
-    QString marks = FMarkRecord;
-    const qsizetype caret = FMarkRecord.indexOf(u'^');
+    QString marks = record.Value;
+    const qsizetype caret = record.Value.indexOf(u'^');
     if (caret >= 0)
-        marks = FMarkRecord.left(caret);
+        marks = record.Value.left(caret);
     if (startPage < 0)
-        startPage = caret >= 0 && goToReadingPoint ? std::max(0, FindPageOfPos(FPages, FMarkRecord.mid(caret + 1))) : 0;
+        startPage = caret >= 0 && goToReadingPoint ? std::max(0, FindPageOfPos(FPages, record.Value.mid(caret + 1))) : 0;
     while (!marks.isEmpty()) {
         QString token;
         NextMarkToken(marks, token);
@@ -156,6 +180,14 @@ TMarkWrite TBookDocument::WriteRecord()
 {
     if (FFileKey.isEmpty())
         return {false, true, {}};
+    const TBookPlace place{FFileKey, FFileLength, FCurPage > 0 ? FLineInPage : 0, FPath};
+    if (FStoredPlace != place) {
+        const TSaveResult saved = StoreBookPlace(PlaceFile(), place);
+        if (saved)
+            FStoredPlace = place;
+        else
+            emit RecordWriteFailed(PlaceFile(), saved.Error);
+    }
     if (!FMarkRecordRead)
         return {false, true, QStringLiteral("the record could not be read when the book was opened")};
     const QString value = BuildMarkValue(FPages, FCurPage);

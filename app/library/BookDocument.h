@@ -9,6 +9,7 @@
 // one in, so nothing ever sees a half-switched book. A record that could not
 // be read when the book was opened is never overwritten.
 
+#include "app/library/BookPlaceStore.h"
 #include "app/library/BookmarkStore.h"
 #include "app/library/EncodingChoiceStore.h"
 #include "app/library/SourceText.h"
@@ -18,6 +19,8 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 // What the page geometry is built from.
@@ -49,8 +52,10 @@ class TBookDocument : public QObject {
 public:
     explicit TBookDocument(QString markFile, QObject* parent = nullptr);
 
-    // Our own file of hand-chosen encodings, beside the bookmark file.
+    // Our own files beside the bookmark file: hand-chosen encodings, and the
+    // length, path and line in page of every book.
     QString EncodingChoiceFile() const;
+    QString PlaceFile() const;
 
     enum class TAdoptResult { Opened, AlreadyOpen, Failed };
     // Makes book the open one unless it failed or has the open book's key.
@@ -82,6 +87,10 @@ public:
     // 1-based; 0 when no page is current.
     int CurPage() const { return FCurPage; }
     void SetCurPage(int page);
+    // The display line of the current page at the middle of the view, kept
+    // with the reading point; restored when the book opens at its reading point.
+    int LineInPage() const { return FLineInPage; }
+    void SetLineInPage(int line) { FLineInPage = std::clamp(line, 0, LinesPerPage - 1); }
 
     // 0-based indexes of the marked pages, in page order.
     std::vector<int> MarkedPages() const;
@@ -90,7 +99,8 @@ public:
 
     // Stores the marks and reading point under the key when they differ from
     // the stored record. Skipped when no book is open or its record could not
-    // be read at open.
+    // be read at open. The book's place goes to the place file; a failure
+    // there is signalled as RecordWriteFailed.
     TMarkWrite WriteRecord();
     const QString& MarkFile() const { return FMarkFile; }
 
@@ -118,5 +128,8 @@ private:
     QString FMarkRecord;
     bool FMarkRecordRead = false;
     int FCurPage = 0;
+    int FLineInPage = 0;
+    qint64 FFileLength = 0;
+    std::optional<TBookPlace> FStoredPlace;
     int32_t FTotalChars = 0;
 };

@@ -8,6 +8,7 @@ const QString Viewer = QStringLiteral("VIEWER");
 const QString Page = QStringLiteral("PAGE");
 const QString TextFont = QStringLiteral("TEXTFONT");
 const QString Color = QStringLiteral("Color");
+const QString Own = QStringLiteral("Quillmere");
 
 } // namespace
 
@@ -53,6 +54,7 @@ TSettingsLoad LoadSettingsFile(const QString& path)
     f.Italic = ini.readBool(TextFont, QStringLiteral("Italic"), d.TextFont.Italic);
     f.Underline = ini.readBool(TextFont, QStringLiteral("Underline"), d.TextFont.Underline);
     f.StrikeOut = ini.readBool(TextFont, QStringLiteral("StrikeOut"), d.TextFont.StrikeOut);
+    s.ReopenLastBook = ini.readBool(Own, QStringLiteral("ReopenLastBook"), d.ReopenLastBook);
     s = ClampSettings(s);
     return result;
 }
@@ -98,5 +100,6 @@ TSaveResult SaveSettingsFile(const QString& path, const TSettings& s)
     ini.writeBool(TextFont, QStringLiteral("Italic"), f.Italic);
     ini.writeBool(TextFont, QStringLiteral("Underline"), f.Underline);
     ini.writeBool(TextFont, QStringLiteral("StrikeOut"), f.StrikeOut);
+    ini.writeBool(Own, QStringLiteral("ReopenLastBook"), s.ReopenLastBook);
     return ini.save(path);
 }

@@ -54,6 +54,8 @@ struct TSettings {
     int ScrollSpeed = 1000; // milliseconds per auto-scroll step
     // TEXTFONT: Name, Size, Color, Bold, Italic, Underline, StrikeOut
     TLineFont TextFont = DefaultTextFont();
+    // Quillmere, a section of our own: the three above keep exactly their keys.
+    bool ReopenLastBook = false; // start with the most recent book of the file history
 
     friend bool operator==(const TSettings&, const TSettings&) = default;
 };

@@ -115,6 +115,13 @@ bool TFindBar::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Escape:
         CloseBar();
         return true;
+    case Qt::Key_F3:
+        // The window's own F3 does not reach a text field.
+        if (key->modifiers() & Qt::ShiftModifier)
+            emit FindPrevious();
+        else
+            emit FindNext();
+        return true;
     default:
         return false;
     }

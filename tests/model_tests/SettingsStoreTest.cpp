@@ -44,6 +44,7 @@ void ExpectSameSettings(const TSettings& a, const TSettings& b)
     EXPECT_EQ(a.TextFont.Italic, b.TextFont.Italic);
     EXPECT_EQ(a.TextFont.Underline, b.TextFont.Underline);
     EXPECT_EQ(a.TextFont.StrikeOut, b.TextFont.StrikeOut);
+    EXPECT_EQ(a.ReopenLastBook, b.ReopenLastBook);
 }
 
 // What the first save without any settings file writes.
@@ -76,7 +77,10 @@ QByteArray DefaultFileText()
            "Bold=0\r\n"
            "Italic=0\r\n"
            "Underline=0\r\n"
-           "StrikeOut=0\r\n";
+           "StrikeOut=0\r\n"
+           "\r\n"
+           "[Quillmere]\r\n"
+           "ReopenLastBook=0\r\n";
 }
 
 class SettingsStore : public testing::Test {
@@ -124,6 +128,7 @@ TEST_F(SettingsStore, RoundTripsEveryKey)
     s.TextFont.Italic = true;
     s.TextFont.Underline = true;
     s.TextFont.StrikeOut = true;
+    s.ReopenLastBook = true;
     ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
 
     const TSettingsLoad loaded = LoadSettingsFile(FPath);

@@ -36,7 +36,7 @@ TEST_F(FindBarTest, TypingReportsEachQuery)
     EXPECT_EQ(Bar.Query(), QStringLiteral("ab"));
 }
 
-TEST_F(FindBarTest, ButtonsAndEnterAskForNextAndPrevious)
+TEST_F(FindBarTest, ButtonsEnterAndF3AskForNextAndPrevious)
 {
     QSignalSpy next(&Bar, &TFindBar::FindNext);
     QSignalSpy previous(&Bar, &TFindBar::FindPrevious);
@@ -44,8 +44,11 @@ TEST_F(FindBarTest, ButtonsAndEnterAskForNextAndPrevious)
     QTest::mouseClick(Bar.findChild<QToolButton*>(QStringLiteral("BtnFindPrev")), Qt::LeftButton);
     QTest::keyClick(Edit, Qt::Key_Return);
     QTest::keyClick(Edit, Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(next.size(), 2);
-    EXPECT_EQ(previous.size(), 2);
+    // F3 goes on from the query too, though the window's own keys skip text fields.
+    QTest::keyClick(Edit, Qt::Key_F3);
+    QTest::keyClick(Edit, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(next.size(), 3);
+    EXPECT_EQ(previous.size(), 3);
 }
 
 TEST_F(FindBarTest, CountShowsPlaceOrNotFound)

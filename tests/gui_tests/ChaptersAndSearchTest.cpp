@@ -1,0 +1,209 @@
+// The chapter tab and the find bar in the real window: chapters listed and
+// followed, matches found, lit and stepped through round the book.
+
+#include "ReaderFixture.h"
+
+#include "app/StatusPane.h"
+#include "app/view/FindBar.h"
+#include "app/view/PageRenderer.h"
+#include "app/view/PageView.h"
+
+#include <QInputMethodEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeView>
+
+namespace {
+
+const QString Word = QStringLiteral("松针");
+
+// Six chapters of 60 source lines, one display line each: the headings fall
+// on pages 1, 2, 4, 5, 7 and 8. Word stands at bytes 20..24 of two lines, on
+// page 4 (line 38, below a page-top view) and page 8 (line 10).
+QString ChapterBook(const QStringList& headings)
+{
+    const QString wordLine = ReaderFixture::FullLine().left(10) + Word + ReaderFixture::FullLine().mid(12);
+    QStringList lines;
+    for (const QString& heading : headings) {
+        lines << heading;
+        for (int i = 1; i < 60; ++i)
+            lines << ReaderFixture::FullLine();
+    }
+    lines[158] = wordLine;
+    lines[290] = wordLine;
+    return lines.join(u'\n') + u'\n';
+}
+
+const QStringList Headings = {QStringLiteral("第一章 出山"), QStringLiteral("第二章 下山"),
+    QStringLiteral("第三章 拜师"), QStringLiteral("第四章 学艺"), QStringLiteral("第五章 出师"),
+    QStringLiteral("第六章 归来")};
+
+} // namespace
+
+class ChaptersAndSearch : public ReaderFixture {
+protected:
+    TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
+    QTreeView* Chapters() { return Find<QTreeView>("TreeViewChapters"); }
+    TFindBar* Bar() { return Find<TFindBar>("FindBar"); }
+    QLineEdit* Edit() { return Find<QLineEdit>("EditFind"); }
+    QString Count() { return Find<QLabel>("LblFindCount")->text(); }
+    QString Message() { return Find<TStatusPane>("RzStatusPane2")->Caption(); }
+
+    TFrmFolvane& OpenChapterBook()
+    {
+        TFrmFolvane& window = Start();
+        EXPECT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("章节.txt"), ChapterBook(Headings)), false));
+        Settle();
+        return window;
+    }
+    QStringList ChapterRows()
+    {
+        QStringList rows;
+        const QAbstractItemModel* model = Chapters()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->index(row, 0).data().toString() + u'@' + model->index(row, 1).data().toString();
+        return rows;
+    }
+    int CurrentChapterRow() { return Chapters()->currentIndex().row(); }
+    // Every page piece lit, as "page:line:start-end" (1-based page).
+    QStringList Lit()
+    {
+        QStringList lit;
+        const TPages& pages = FWindow->Pages();
+        for (size_t p = 0; p < pages.size(); ++p)
+            for (int i = 0; i < LinesPerPage; ++i)
+                if (pages[p].HiStart[i] != 0 || pages[p].HiEnd[i] != 0)
+                    lit << QStringLiteral("%1:%2:%3-%4").arg(p + 1).arg(i).arg(pages[p].HiStart[i]).arg(
+                        pages[p].HiEnd[i]);
+        return lit;
+    }
+    // Whether the highlight colour shows in the reading area.
+    bool HighlightShows()
+    {
+        Settle();
+        const QImage shot = Area()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == HighlightColor)
+                    return true;
+        return false;
+    }
+    void Search(const QString& query)
+    {
+        // Chinese comes from an input method, committed a word at a time over the selected old query.
+        Edit()->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(query);
+        QCoreApplication::sendEvent(Edit(), &commit);
+        ASSERT_EQ(Edit()->text(), query);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Count().isEmpty() && Count() != QStringLiteral("查找中…"); }));
+        Settle();
+    }
+};
+
+TEST_F(ChaptersAndSearch, ChapterTabListsHeadingsGoesToThemAndFollowsThePage)
+{
+    TFrmFolvane& window = OpenChapterBook();
+    auto* tabs = Find<QTabWidget>("PageControlLeft");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("页码"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("章节"));
+    EXPECT_EQ(tabs->widget(0), Find<QTreeView>("RzListViewPages"));
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() > 0; }));
+    Settle();
+    EXPECT_EQ(ChapterRows(),
+        QStringList({QStringLiteral("第一章 出山@1"), QStringLiteral("第二章 下山@2"), QStringLiteral("第三章 拜师@4"),
+            QStringLiteral("第四章 学艺@5"), QStringLiteral("第五章 出师@7"), QStringLiteral("第六章 归来@8")}));
+    EXPECT_EQ(CurrentChapterRow(), 0);
+
+    const QModelIndex fourth = Chapters()->model()->index(3, 0);
+    QTest::mouseClick(Chapters()->viewport(), Qt::LeftButton, {}, Chapters()->visualRect(fourth).center());
+    Settle();
+    EXPECT_EQ(window.CurPage(), 5);
+    EXPECT_EQ(CurrentChapterRow(), 3);
+
+    // Between two headings the row is the chapter begun last.
+    window.GoToPage(2);
+    Settle();
+    EXPECT_EQ(CurrentChapterRow(), 1);
+    window.GoToPage(7);
+    Settle();
+    EXPECT_EQ(CurrentChapterRow(), 5);
+}
+
+TEST_F(ChaptersAndSearch, FindBarLightsMatchesStepsRoundTheBookAndCloses)
+{
+    TFrmFolvane& window = OpenChapterBook();
+    EXPECT_TRUE(Bar()->isHidden());
+    QTest::keyClick(Area(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(Bar()->isVisible());
+    EXPECT_TRUE(Edit()->hasFocus());
+
+    // Typing finds the first match from the page being read.
+    Search(Word);
+    EXPECT_EQ(Count(), QStringLiteral("第 1 / 2 处"));
+    EXPECT_EQ(window.CurPage(), 4);
+    EXPECT_EQ(Lit(), QStringList{QStringLiteral("4:38:20-24")});
+    EXPECT_TRUE(HighlightShows());
+
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Count(), QStringLiteral("第 2 / 2 处"));
+    EXPECT_EQ(window.CurPage(), 8);
+    EXPECT_EQ(Lit(), QStringList{QStringLiteral("8:10:20-24")});
+    EXPECT_TRUE(HighlightShows());
+    EXPECT_TRUE(Message().isEmpty());
+
+    QTest::keyClick(Edit(), Qt::Key_F3);
+    Settle();
+    EXPECT_EQ(window.CurPage(), 4);
+    EXPECT_EQ(Lit(), QStringList{QStringLiteral("4:38:20-24")});
+    EXPECT_EQ(Message(), TFindBar::WrappedText(true));
+
+    // The window's own Shift+F3, from the reading area, goes back round the start.
+    QTest::keyClick(Area(), Qt::Key_F3, Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(window.CurPage(), 8);
+    EXPECT_EQ(Message(), TFindBar::WrappedText(false));
+
+    Search(QStringLiteral("没有这个词"));
+    EXPECT_EQ(Count(), QStringLiteral("未找到"));
+    EXPECT_EQ(Message(), QStringLiteral("未找到"));
+    EXPECT_TRUE(Lit().isEmpty());
+    EXPECT_EQ(window.CurPage(), 8);
+
+    Search(Word);
+    ASSERT_FALSE(Lit().isEmpty());
+    QTest::keyClick(Edit(), Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(Bar()->isHidden());
+    EXPECT_TRUE(Lit().isEmpty());
+    EXPECT_FALSE(HighlightShows());
+    EXPECT_TRUE(Area()->hasFocus());
+}
+
+TEST_F(ChaptersAndSearch, AnotherBookDropsTheOldChaptersAndMatches)
+{
+    TFrmFolvane& window = OpenChapterBook();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 6; }));
+    QTest::keyClick(Area(), Qt::Key_F, Qt::ControlModifier);
+    Search(Word);
+    ASSERT_FALSE(Lit().isEmpty());
+
+    const QStringList hui = {QStringLiteral("第一回 甲"), QStringLiteral("第二回 乙"), QStringLiteral("第三回 丙"),
+        QStringLiteral("第四回 丁"), QStringLiteral("第五回 戊"), QStringLiteral("第六回 己")};
+    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("回目.txt"), ChapterBook(hui)), false));
+    Settle();
+    EXPECT_TRUE(Bar()->isHidden());
+    EXPECT_TRUE(Lit().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 6; }));
+    EXPECT_EQ(ChapterRows().first(), QStringLiteral("第一回 甲@1"));
+
+    // Ctrl+F searches the new book for the query left in the bar.
+    QTest::keyClick(Area(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count() == QStringLiteral("第 1 / 2 处"); }));
+    EXPECT_EQ(Lit(), QStringList{QStringLiteral("4:38:20-24")});
+}

@@ -1,0 +1,201 @@
+// What a reader expects of the window every day: keys that act once and from
+// anywhere, a re-downloaded book that keeps its place, the exact line on
+// reopening, the last book at start, and failed opens that change nothing.
+
+#include "ReaderFixture.h"
+
+#include "app/StatusPane.h"
+#include "app/view/PageView.h"
+#include "common/Gbk.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+QString NumberedBook(int firstPage, int pages)
+{
+    QStringList lines;
+    for (int p = firstPage; p < firstPage + pages; ++p) {
+        lines << QStringLiteral("第%1页").arg(p);
+        for (int i = 1; i < 40; ++i)
+            lines << ReaderFixture::FullLine();
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+} // namespace
+
+class ReaderHabits : public ReaderFixture {
+protected:
+    TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
+    int LineStep() { return FWindow->LineFont(1).Height + FWindow->Settings().Values().LineSpacing; }
+    void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ReaderHabits, ReadingKeysActOnceWhateverHasTheFocus)
+{
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 80)), false));
+    Settle();
+    const int screen = Area()->ClientHeight() - LineStep();
+
+    // A click on a page-list row, then PageDown: the view moves one screen, the list does not jump.
+    auto* list = Find<QTreeView>("RzListViewPages");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 1)).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.CurPage(), 3);
+    const int before = Area()->VertPosition();
+    Key(list, Qt::Key_PageDown);
+    EXPECT_EQ(Area()->VertPosition(), before + screen);
+    EXPECT_LE(window.CurPage(), 5);
+
+    // After the font-size track bar, PageDown leaves the font alone.
+    auto* size = Find<QSlider>("TrackBarFontSize");
+    size->setFocus();
+    const int fontSize = window.LineFont(1).Size;
+    Key(size, Qt::Key_PageDown);
+    EXPECT_EQ(window.LineFont(1).Size, fontSize);
+
+    struct TCase {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Delta;
+    };
+    const int step = LineStep();
+    for (const TCase& c : {TCase{Qt::Key_Space, Qt::NoModifier, screen}, TCase{Qt::Key_Space, Qt::ShiftModifier, -screen},
+                           TCase{Qt::Key_Down, Qt::NoModifier, step}, TCase{Qt::Key_Up, Qt::NoModifier, -step},
+                           TCase{Qt::Key_PageUp, Qt::NoModifier, -screen}}) {
+        const int from = Area()->VertPosition();
+        Key(Area(), c.Key, c.Modifiers);
+        EXPECT_EQ(Area()->VertPosition(), from + c.Delta) << c.Key;
+    }
+    Key(list, Qt::Key_End);
+    EXPECT_EQ(window.CurPage(), 80);
+    Key(Area(), Qt::Key_Home);
+    EXPECT_EQ(window.CurPage(), 1);
+
+    FOpenFilesAnswers.push_back({});
+    Key(Area(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(FLog.Picks.size(), 1u);
+}
+
+TEST_F(ReaderHabits, FullScreenShowsTheReadingAreaAloneAndEscLeaves)
+{
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
+    Key(Area(), Qt::Key_F11);
+    EXPECT_FALSE(Find<QWidget>("RzPanelTop")->isVisible());
+    EXPECT_FALSE(window.menuBar()->isVisible());
+    EXPECT_TRUE(Area()->isVisible());
+
+    // Esc stops auto-scroll first, and leaves full screen only then.
+    Find<QToolButton>("BtnAutoScroll")->click();
+    Key(Area(), Qt::Key_Escape);
+    EXPECT_FALSE(Find<QToolButton>("BtnAutoScroll")->isChecked());
+    EXPECT_FALSE(Find<QWidget>("RzPanelTop")->isVisible());
+    Key(Area(), Qt::Key_Escape);
+    EXPECT_TRUE(Find<QWidget>("RzPanelTop")->isVisible());
+    EXPECT_TRUE(window.menuBar()->isVisible());
+}
+
+TEST_F(ReaderHabits, BookDownloadedAgainWithNewChaptersKeepsItsPlaceAndMarks)
+{
+    const QString path = WriteBook(QStringLiteral("novel.txt"), NumberedBook(1, 40));
+    TFrmFolvane& first = Start();
+    ASSERT_TRUE(first.OpenTextFile(path, false));
+    first.GoToPage(29);
+    FConfirmAnswers.push_back(true);
+    Find<QAction>("M_SetMark")->trigger();
+    const QString oldKey = first.FileKey();
+    CloseWindow();
+
+    // A chapter appended, as a re-download brings it.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(ToGbk(NumberedBook(41, 5).replace(u'\n', QStringLiteral("\r\n"))));
+    }
+    // Another book that merely shares the name.
+    const QString stranger = WriteBook(QStringLiteral("other/novel.txt"), NumberedBook(100, 45));
+
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(window.OpenTextFile(path, false));
+    Settle();
+    EXPECT_NE(window.FileKey(), oldKey);
+    EXPECT_EQ(window.CurPage(), 30);
+    EXPECT_TRUE(window.Pages()[29].Bookmarked);
+    EXPECT_TRUE(ReadFile(QStringLiteral("Data/Mark.dat")).contains(window.FileKey().toLatin1() + '='));
+
+    ASSERT_TRUE(window.OpenTextFile(stranger, false));
+    EXPECT_EQ(window.CurPage(), 1);
+    EXPECT_TRUE(window.Document().MarkedPages().empty());
+}
+
+TEST_F(ReaderHabits, ReopeningReturnsToTheLineNotOnlyThePage)
+{
+    const QString path = WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 20));
+    TFrmFolvane& first = Start();
+    ASSERT_TRUE(first.OpenTextFile(path, false));
+    first.GoToPage(5);
+    // Half a page further down: still page 6, its middle line well inside.
+    Area()->SetVertPosition(Area()->VertPosition() + first.Pages()[5].Height / 2 - Area()->ClientHeight() / 2 + 40);
+    Settle();
+    ASSERT_EQ(first.CurPage(), 6);
+    const int line = first.Document().LineInPage();
+    ASSERT_GT(line, 5);
+    const int position = Area()->VertPosition();
+    CloseWindow();
+
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(window.OpenTextFile(path, false));
+    Settle();
+    EXPECT_EQ(window.CurPage(), 6);
+    EXPECT_EQ(window.Document().LineInPage(), line);
+    EXPECT_NEAR(Area()->VertPosition(), position, LineStep());
+}
+
+TEST_F(ReaderHabits, LastBookOpensAtStartOnlyWhenAsked)
+{
+    const QString path = WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3));
+    WriteFile(QStringLiteral("Files.his"), path.toUtf8() + "\r\n");
+    TFrmFolvane& window = Start();
+    window.OpenLastBookWhenAsked();
+    EXPECT_FALSE(window.Document().IsOpen());
+    CloseWindow();
+
+    WriteFile(QStringLiteral("Options.ini"), "[Quillmere]\r\nReopenLastBook=1\r\n");
+    Start().OpenLastBookWhenAsked();
+    EXPECT_EQ(FWindow->Document().Path(), path);
+}
+
+TEST_F(ReaderHabits, EmptyBookAndFailedOpenShowTheTruth)
+{
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
+    auto* files = Find<QTreeWidget>("RzListViewFiles");
+    FOpenFilesAnswers.push_back({StatePath(QStringLiteral("a.txt"))});
+    Find<QToolButton>("BtnLast")->click();
+    ASSERT_EQ(files->topLevelItemCount(), 1);
+
+    // A book that cannot be opened leaves the list as it was.
+    FOpenFilesAnswers.push_back({StatePath(QStringLiteral("missing.txt")), StatePath(QStringLiteral("a.txt"))});
+    Find<QToolButton>("BtnLast")->click();
+    EXPECT_EQ(FLog.Errors.size(), 1);
+    EXPECT_EQ(files->topLevelItemCount(), 1);
+
+    // An empty book shows no pages, not the count of the book before.
+    ASSERT_TRUE(window.OpenTextFile(WriteFile(QStringLiteral("empty.txt"), QByteArray()), false));
+    EXPECT_TRUE(Find<TStatusPane>("RzStatusPane1")->Caption().startsWith(QStringLiteral("0/0页")))
+        << Find<TStatusPane>("RzStatusPane1")->Caption().toStdString();
+}
