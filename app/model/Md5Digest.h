@@ -1,8 +1,7 @@
 #pragma once
-// MD5 (RFC 1321) of a stream of bytes, the document key. Backed by libcrypto,
-// whose hand-tuned rounds hash about twice as fast as Qt's portable ones: on
-// a big book the key would otherwise take longer than reading and laying it
-// out.
+// MD5 (RFC 1321) of a stream of bytes, the document key. Backed by libcrypto's
+// assembly rounds, since on a big book the key takes longer than reading and
+// laying it out, and so sets the time the book takes to open.
 
 #include <QByteArrayView>
 #include <QString>
