@@ -13,13 +13,14 @@
 #include "common/ProductInfo.h"
 #include "dialogs/UnitAbout.h"
 #include "dialogs/UnitHomepage.h"
-#include "dialogs/UnitOptions.h"
 #include "dialogs/UnitSavePic.h"
+
+#include <QMenu>
 
 void TFrmFolvane::M_OptionsClick()
 {
     TSettings settings = FSettings->Values();
-    if (!ShowOptionsDialog(this, settings, *FPrompter, ProgramDir()))
+    if (!FPrompter->EditOptions(this, settings, ProgramDir()))
         return;
     // Histories, text quality, colours and paper take effect through the settings' change.
     FSettings->Apply(settings);
@@ -62,6 +63,25 @@ void TFrmFolvane::M_FTJTClick()
 void TFrmFolvane::M_JTFTClick()
 {
     ConvertCommand(ConvertToTraditional);
+}
+
+void TFrmFolvane::M_EncodingItemClick(QAction* item)
+{
+    if (!FDocument->IsOpen()) {
+        ShowEncodingChoice();
+        return;
+    }
+    const TSaveResult stored = FDocument->ChooseEncoding(
+        TEncodingChoice(item->data().toInt()), TPageLayout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing});
+    if (!stored)
+        ReportWriteFailure(FDocument->EncodingChoiceFile(), stored.Error);
+    ShowEncodingChoice();
+}
+
+void TFrmFolvane::ShowEncodingChoice()
+{
+    for (QAction* item : M_Encoding->actions())
+        item->setChecked(TEncodingChoice(item->data().toInt()) == FDocument->EncodingChoice());
 }
 
 void TFrmFolvane::ConvertCommand(int mode)

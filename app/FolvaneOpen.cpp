@@ -24,7 +24,8 @@ bool TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint)
     // The new book is read, keyed and laid out completely before the open one
     // is touched, and no event runs until it is in place: no handler can see
     // a half-switched book.
-    TLoadedBook book = LoadBook(fileName, TPageLayout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing});
+    TLoadedBook book = LoadBook(fileName, TPageLayout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing},
+                                FDocument->EncodingChoiceFile());
     const bool goToReadingPoint = !ignoreReadingPoint && FSettings->Values().AutoLocation;
     switch (FDocument->Adopt(std::move(book), goToReadingPoint)) {
     case TBookDocument::TAdoptResult::AlreadyOpen:
@@ -44,6 +45,7 @@ void TFrmFolvane::ShowBook()
     const int startPage = doc.CurPage();
     PagePublicMsg.FileName = QFileInfo(doc.Path()).fileName();
     ShowEncoding(doc.Encoding());
+    ShowEncodingChoice();
 
     ScrollBoxPages->Tag = -1;
     ScrollBoxPages->DisableAutoRange();

@@ -1,5 +1,7 @@
 #include "app/Prompter.h"
 
+#include "dialogs/UnitOptions.h"
+
 #include "app/view/UnitLineSpace.h"
 #include "dialogs/UnitConfim.h"
 #include "dialogs/UnitFont.h"
@@ -74,4 +76,9 @@ bool TQtPrompter::ConfirmSetMark(QWidget* parent)
 std::optional<int> TQtPrompter::PickLineSpacing(QWidget* parent, int lineSpacing)
 {
     return RunLineSpaceDialog(parent, lineSpacing);
+}
+
+bool TQtPrompter::EditOptions(QWidget* parent, TSettings& settings, const QString& appDir)
+{
+    return ShowOptionsDialog(parent, settings, *this, appDir);
 }

@@ -2,6 +2,8 @@
 // Message boxes and modal pickers: the one road by which the reader asks the
 // user something, so tests can script the answers instead of showing dialogs.
 
+#include "app/model/SettingsStore.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -36,6 +38,9 @@ public:
     virtual bool ConfirmSetMark(QWidget* parent) = 0;
     // The line-spacing dialog; the chosen spacing, or nothing when cancelled.
     virtual std::optional<int> PickLineSpacing(QWidget* parent, int lineSpacing) = 0;
+    // The options dialog on settings, with the pictures of appDir; true, and
+    // settings edited, on OK.
+    virtual bool EditOptions(QWidget* parent, TSettings& settings, const QString& appDir) = 0;
 };
 
 // The real prompter: Qt dialogs with Chinese button texts.
@@ -51,4 +56,5 @@ public:
     std::optional<QColor> PickColor(QWidget* parent, const QColor& initial) override;
     bool ConfirmSetMark(QWidget* parent) override;
     std::optional<int> PickLineSpacing(QWidget* parent, int lineSpacing) override;
+    bool EditOptions(QWidget* parent, TSettings& settings, const QString& appDir) override;
 };

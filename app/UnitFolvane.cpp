@@ -14,6 +14,7 @@
 #include "common/AppPaths.h"
 #include "common/StaleFiles.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -198,6 +199,7 @@ void TFrmFolvane::FormCreate()
     // Temporary files and locks of copies that were killed would otherwise pile up.
     CleanStaleStateFiles(StateDir());
     LoadSettings();
+    ShowEncodingChoice();
     LoadFileHistory();
     LoadFolderHistory();
     // Drops on the reading area and the file list arrive as signals of those controls.
@@ -575,6 +577,20 @@ void TFrmFolvane::CreateMenus()
     separator(act, "N2");
     CreateMenuItem(act, "M_FTJT", QStringLiteral("繁体转简体(&F)"), 17);
     CreateMenuItem(act, "M_JTFT", QStringLiteral("简体转繁体(&J)"), 16);
+    act->addSeparator();
+    M_Encoding = act->addMenu(QStringLiteral("编码(&E)"));
+    M_Encoding->setObjectName(QStringLiteral("M_Encoding"));
+    M_Encoding->setStyle(styler);
+    auto* encodings = new QActionGroup(M_Encoding);
+    for (const TEncodingMenuItem& entry : EncodingMenuItems()) {
+        QAction* item = M_Encoding->addAction(QString::fromUtf16(entry.Caption));
+        const QString name = EncodingChoiceName(entry.Choice);
+        item->setObjectName(QStringLiteral("M_Encoding") + (name.isEmpty() ? QStringLiteral("Auto") : name));
+        item->setCheckable(true);
+        item->setData(int(entry.Choice));
+        encodings->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { M_EncodingItemClick(item); });
+    }
 
     QMenu* help = topMenu("M_Help", QStringLiteral("  帮助(&H) "));
     QAction* helpContent = CreateMenuItem(help, "M_HelpContent", QStringLiteral("帮助主题(&H)"), 10);

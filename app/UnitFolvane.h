@@ -196,6 +196,8 @@ private:
     void M_FTJTClick();
     void M_JTFTClick();
     void ConvertCommand(int mode);
+    void M_EncodingItemClick(QAction* item);
+    void ShowEncodingChoice();
     void OfferStartPage(const QString& address);
 
     // Typography
@@ -305,6 +307,7 @@ private:
     QMenu* M_HisFile = nullptr;
     QMenu* M_HisFolder = nullptr;
     QMenu* M_GoToMark = nullptr;
+    QMenu* M_Encoding = nullptr;
     QAction* M_AutoScroll = nullptr;
     QMenu* PopupMenuPages = nullptr;
     QMenu* PopupMenuFiles = nullptr;

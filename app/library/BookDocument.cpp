@@ -3,15 +3,20 @@
 #include "app/model/Pagination.h"
 #include "common/FolvaneFun.h"
 
+#include <QFileInfo>
+
 #include <new>
 
-TLoadedBook LoadBook(const QString& path, const TPageLayout& layout)
+namespace {
+
+TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncodingChoice choice)
 {
     TLoadedBook book;
     book.Path = path;
+    book.Choice = choice;
     // One read gives both the key and the text; the pages are laid out while
     // the digest is still being taken.
-    book.Text = ReadTextFileDigestPending(path);
+    book.Text = ReadTextFileDigestPending(path, choice);
     if (!book.Failed()) {
         try {
             BuildPages(book.Pages, book.Text, layout.Body, layout.Second, layout.LineSpacing, book.TotalChars);
@@ -26,10 +31,30 @@ TLoadedBook LoadBook(const QString& path, const TPageLayout& layout)
     return book;
 }
 
+} // namespace
+
+TLoadedBook LoadBook(const QString& path, const TPageLayout& layout, const QString& choiceFile,
+                     TEncodingChoice choice)
+{
+    TLoadedBook book = ReadAndLayOut(path, layout, choice);
+    if (choice != TEncodingChoice::Auto || choiceFile.isEmpty() || book.Key.isEmpty())
+        return book;
+    // The key comes from the read itself, so a book with a choice of its own is read twice.
+    const TEncodingChoice chosen = ReadEncodingChoice(choiceFile, book.Key);
+    if (chosen == TEncodingChoice::Auto)
+        return book;
+    return ReadAndLayOut(path, layout, chosen);
+}
+
 TBookDocument::TBookDocument(QString markFile, QObject* parent)
     : QObject(parent)
     , FMarkFile(std::move(markFile))
 {
+}
+
+QString TBookDocument::EncodingChoiceFile() const
+{
+    return QFileInfo(FMarkFile).absolutePath() + u'/' + QLatin1String(EncodingChoiceFileName);
 }
 
 TBookDocument::TAdoptResult TBookDocument::Adopt(TLoadedBook&& book, bool goToReadingPoint)
@@ -38,7 +63,30 @@ TBookDocument::TAdoptResult TBookDocument::Adopt(TLoadedBook&& book, bool goToRe
         return TAdoptResult::AlreadyOpen;
     if (book.Failed())
         return TAdoptResult::Failed;
+    SwapIn(std::move(book), goToReadingPoint, -1);
+    return TAdoptResult::Opened;
+}
 
+TSaveResult TBookDocument::ChooseEncoding(TEncodingChoice choice, const TPageLayout& layout)
+{
+    if (!IsOpen())
+        return {};
+    const TSaveResult stored = StoreEncodingChoice(EncodingChoiceFile(), FFileKey, choice);
+    TLoadedBook book = LoadBook(FPath, layout, {}, choice);
+    // A file changed or gone since it was opened: the book on screen stays.
+    if (book.Failed() || book.Key != FFileKey)
+        return stored;
+    const int oldPage = std::max(FCurPage, 1);
+    const int32_t line = FPages.empty() ? 0 : FPages[oldPage - 1].LinePos[0].LineIndex;
+    int startPage = FindPageOfPos(book.Pages, QStringLiteral("0/%1").arg(line));
+    if (startPage < 0)
+        startPage = std::min<int>(oldPage, int(book.Pages.size())) - 1;
+    SwapIn(std::move(book), false, std::max(startPage, 0));
+    return stored;
+}
+
+void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startPage)
+{
     // The outgoing book's record, from the outgoing book itself.
     const TMarkWrite written = WriteRecord();
     if (!written.Written && !written.Skipped)
@@ -48,6 +96,7 @@ TBookDocument::TAdoptResult TBookDocument::Adopt(TLoadedBook&& book, bool goToRe
     emit BookAboutToChange();
     FPath = book.Path;
     FEncoding = book.Text.Encoding;
+    FEncodingChoice = book.Choice;
     FSource = KeepSourceText(book.Text);
     FPages = std::move(book.Pages);
     FTotalChars = book.TotalChars;
@@ -56,13 +105,11 @@ TBookDocument::TAdoptResult TBookDocument::Adopt(TLoadedBook&& book, bool goToRe
     FMarkRecordRead = record.Ok;
 
     QString marks = FMarkRecord;
-    int startPage = 0;
     const qsizetype caret = FMarkRecord.indexOf(u'^');
-    if (caret >= 0) {
+    if (caret >= 0)
         marks = FMarkRecord.left(caret);
-        if (goToReadingPoint)
-            startPage = std::max(0, FindPageOfPos(FPages, FMarkRecord.mid(caret + 1)));
-    }
+    if (startPage < 0)
+        startPage = caret >= 0 && goToReadingPoint ? std::max(0, FindPageOfPos(FPages, FMarkRecord.mid(caret + 1))) : 0;
     while (!marks.isEmpty()) {
         QString token;
         NextMarkToken(marks, token);
@@ -70,9 +117,8 @@ TBookDocument::TAdoptResult TBookDocument::Adopt(TLoadedBook&& book, bool goToRe
         if (index >= 0)
             FPages[index].Bookmarked = true;
     }
-    FCurPage = FPages.empty() ? 0 : startPage + 1;
+    FCurPage = FPages.empty() ? 0 : std::min(startPage, PageCount() - 1) + 1;
     emit BookChanged();
-    return TAdoptResult::Opened;
 }
 
 void TBookDocument::SetCurPage(int page)

@@ -10,6 +10,7 @@
 // be read when the book was opened is never overwritten.
 
 #include "app/library/BookmarkStore.h"
+#include "app/library/EncodingChoiceStore.h"
 #include "app/library/SourceText.h"
 #include "app/model/PageModel.h"
 #include "app/model/TextReader.h"
@@ -30,6 +31,7 @@ struct TPageLayout {
 struct TLoadedBook {
     QString Path;
     QString Key;
+    TEncodingChoice Choice = TEncodingChoice::Auto;
     TTextFile Text;
     TPages Pages;
     int32_t TotalChars = 0;
@@ -37,12 +39,18 @@ struct TLoadedBook {
     bool Failed() const { return Text.Encoding < 0; }
 };
 
-TLoadedBook LoadBook(const QString& path, const TPageLayout& layout);
+// Reads the book with the given encoding, or, for Auto, with the one chosen
+// for it by hand in choiceFile (detected when there is none).
+TLoadedBook LoadBook(const QString& path, const TPageLayout& layout, const QString& choiceFile = {},
+                     TEncodingChoice choice = TEncodingChoice::Auto);
 
 class TBookDocument : public QObject {
     Q_OBJECT
 public:
     explicit TBookDocument(QString markFile, QObject* parent = nullptr);
+
+    // Our own file of hand-chosen encodings, beside the bookmark file.
+    QString EncodingChoiceFile() const;
 
     enum class TAdoptResult { Opened, AlreadyOpen, Failed };
     // Makes book the open one unless it failed or has the open book's key.
@@ -55,6 +63,11 @@ public:
     const QString& FileKey() const { return FFileKey; }
     const QString& MarkRecord() const { return FMarkRecord; }
     int Encoding() const { return FEncoding; }
+    TEncodingChoice EncodingChoice() const { return FEncodingChoice; }
+    // Decodes the open book again with choice and remembers it for the book
+    // (Auto forgets it), keeping the reader at the same source line, or the
+    // same page number when that line is gone. The result is the store's.
+    TSaveResult ChooseEncoding(TEncodingChoice choice, const TPageLayout& layout);
     // The decoded text and its source lines, shared so a worker thread may
     // read them while another book is opened; null when no book is open.
     const TSourceTextPtr& Source() const { return FSource; }
@@ -92,10 +105,14 @@ signals:
     void RecordWriteFailed(const QString& markFile, const QString& error);
 
 private:
+    // startPage -1: the reading point of the record when goToReadingPoint is set.
+    void SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startPage);
+
     QString FMarkFile;
     QString FPath;
     TSourceTextPtr FSource;
     int FEncoding = EncodingError;
+    TEncodingChoice FEncodingChoice = TEncodingChoice::Auto;
     TPages FPages;
     QString FFileKey;
     QString FMarkRecord;

@@ -35,6 +35,7 @@ public:
     std::deque<QString>* FolderAnswers = nullptr;
     std::deque<std::optional<TFontChoice>>* FontAnswers = nullptr;
     std::deque<std::optional<int>>* LineSpacingAnswers = nullptr;
+    std::deque<std::function<void(TSettings&)>>* OptionsAnswers = nullptr;
     std::deque<std::optional<QColor>>* ColorAnswers = nullptr;
     // When set, the real count-down dialog runs on this short clock and answers by itself.
     int* CountDownTickMs = nullptr;
@@ -67,6 +68,15 @@ public:
     std::optional<int> PickLineSpacing(QWidget*, int) override
     {
         return Take(LineSpacingAnswers, std::optional<int>());
+    }
+    // Each answer edits the settings as the user would in the dialog; none is Cancel.
+    bool EditOptions(QWidget*, TSettings& settings, const QString&) override
+    {
+        const auto edit = Take(OptionsAnswers, std::function<void(TSettings&)>());
+        if (!edit)
+            return false;
+        edit(settings);
+        return true;
     }
     bool ConfirmSetMark(QWidget* parent) override
     {

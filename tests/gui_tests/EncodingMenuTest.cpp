@@ -1,0 +1,66 @@
+// Choosing a book's encoding by hand: the book is decoded again at once, the
+// place is kept, and the choice is remembered for that book only.
+
+#include "ReaderFixture.h"
+
+#include "app/StatusPane.h"
+#include "common/Gbk.h"
+
+#include <QAction>
+
+class EncodingMenu : public ReaderFixture {
+protected:
+    QString EncodingPane() { return Find<TStatusPane>("RzStatusPane3")->Caption(); }
+    QAction* Item(const char* name) { return Find<QAction>(name); }
+    QString FirstLine() { return FromGbk(FWindow->Pages()[0].Lines.at(0)); }
+};
+
+TEST_F(EncodingMenu, ChosenEncodingDecodesAgainAndIsRememberedPerBook)
+{
+    // Too short for the detector to call it Big5: it reads as GBK.
+    const QString big5 = WriteFile(QStringLiteral("b.txt"), "\xA4\x54\xB0\xEA\xBA\x74\xB8\x71\r\n");
+    const QString other = WriteFile(QStringLiteral("c.txt"), "\xB0\xEA\xBA\x74\r\n");
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(window.OpenTextFile(big5, false));
+    EXPECT_EQ(EncodingPane(), QStringLiteral(" ANSI编码 "));
+    EXPECT_TRUE(Item("M_EncodingAuto")->isChecked());
+
+    Item("M_EncodingBig5")->trigger();
+    EXPECT_EQ(FirstLine(), QStringLiteral("三國演義"));
+    EXPECT_EQ(EncodingPane(), QStringLiteral(" Big5编码 "));
+    EXPECT_TRUE(Item("M_EncodingBig5")->isChecked());
+    EXPECT_FALSE(Item("M_EncodingAuto")->isChecked());
+
+    // Another book is detected afresh.
+    ASSERT_TRUE(window.OpenTextFile(other, false));
+    EXPECT_EQ(EncodingPane(), QStringLiteral(" ANSI编码 "));
+    EXPECT_TRUE(Item("M_EncodingAuto")->isChecked());
+    CloseWindow();
+
+    Start();
+    ASSERT_TRUE(FWindow->OpenTextFile(big5, false));
+    EXPECT_EQ(FirstLine(), QStringLiteral("三國演義"));
+    EXPECT_TRUE(Item("M_EncodingBig5")->isChecked());
+
+    // Automatic detection forgets the choice.
+    Item("M_EncodingAuto")->trigger();
+    EXPECT_EQ(EncodingPane(), QStringLiteral(" ANSI编码 "));
+    CloseWindow();
+    EXPECT_FALSE(ReadFile(QStringLiteral("Data/Encoding.dat")).contains("Big5"));
+}
+
+TEST_F(EncodingMenu, ChoosingKeepsThePlace)
+{
+    const QString path = WriteBook(QStringLiteral("a.txt"), RepeatedLines(400));
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(window.OpenTextFile(path, false));
+    window.GoToPage(6);
+    Settle();
+    ASSERT_EQ(window.CurPage(), 7);
+    // GB18030 holds every GBK byte pair: the same text, the same pages.
+    Item("M_EncodingGB18030")->trigger();
+    Settle();
+    EXPECT_EQ(window.CurPage(), 7);
+    EXPECT_EQ(EncodingPane(), QStringLiteral(" GB18030编码 "));
+    EXPECT_EQ(window.Pages().size(), 10u);
+}
