@@ -6,6 +6,7 @@
 #include "PageInvariants.h"
 
 #include "app/model/TextReader.h"
+#include "common/Gbk.h"
 
 #include <QCryptographicHash>
 
@@ -16,13 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TTextFile text = ReadTextFileWithDigest(file.Path());
     FinishDigest(text);
     Require(text.Error.isEmpty(), QStringLiteral("a regular file was refused: ") + text.Error);
-    Require(text.Encoding >= EncodingAnsi && text.Encoding <= EncodingUtf8, QStringLiteral("no encoding"));
+    Require(text.Encoding >= EncodingAnsi && text.Encoding <= EncodingBig5, QStringLiteral("no encoding"));
     Require(text.Digest
             == QString::fromLatin1(
                 QCryptographicHash::hash(Bytes(data, size), QCryptographicHash::Md5).toHex().toUpper()),
         QStringLiteral("digest is not the MD5 of the bytes"));
     Require(!text.Text.contains('\0'), QStringLiteral("text holds a NUL"));
-    Require(text.Text.size() <= qsizetype(size), QStringLiteral("decoded text longer than the file"));
+    // A character the code page lacks takes four bytes of the working form,
+    // from two of UTF-16 or one stray byte of UTF-8.
+    Require(text.Text.size() <= GbkBytesPerUnit * qsizetype(size), QStringLiteral("decoded text too long"));
 
     TLineFont font;
     font.Width = 640;

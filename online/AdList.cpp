@@ -24,8 +24,10 @@ void FillField(TADRec& rec, int field, const QString& line)
         if (rec.Kind == 1 || rec.Kind == 3) {
             rec.Text = line;
         } else if (rec.Kind == 2) {
+            // A name that could reach outside "Sup" is dropped here, so the
+            // entry keeps its turn but never shows or downloads anything.
             const qsizetype bar = line.indexOf(QLatin1Char('|'));
-            if (bar >= 0) {
+            if (bar >= 0 && IsPlainPicFile(line.left(bar))) {
                 rec.PicFile = line.left(bar);
                 rec.PicURL = line.mid(bar + 1);
             }
@@ -131,9 +133,12 @@ TServedList PrepareServedList(
         return result;
     }
     lines.removeLast();
-    if (!header.endsWith(QLatin1Char('|')))
-        lines.first().append('|');
-    lines.first().append(ToGbk(FormatStoredTime(now, locale)));
+    // Written from the decoded text: a lone lead byte at the end of the served
+    // header would otherwise pair with the "|" after it and hide the time.
+    QString stored = header;
+    if (!stored.endsWith(QLatin1Char('|')))
+        stored += QLatin1Char('|');
+    lines.first() = ToGbk(stored + FormatStoredTime(now, locale));
     for (const QByteArray& line : std::as_const(lines)) {
         result.Stored.append(line);
         result.Stored.append("\r\n");

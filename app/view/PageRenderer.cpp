@@ -23,6 +23,13 @@ constexpr int RuleAboveText = 10;
 constexpr int FurnitureBelowText = 15;
 constexpr QRgb White = 0xFFFFFFFF;
 
+// The wrap counts a tab as one byte, as it counts a space: drawn as a space,
+// never expanded to Qt's tab stops, so no line runs past the text area.
+QString DisplayText(QByteArrayView line)
+{
+    return FromGbk(line).replace(u'\t', u' ');
+}
+
 // Fills the background of bytes [start, end) of a display line drawn at (x, y):
 // the widths of the text before and up to the stretch give its edges.
 void DrawHighlight(QPainter& painter, const TAAFont& aaFont, const TTextFont& spec, QByteArrayView line, int start,
@@ -32,8 +39,8 @@ void DrawHighlight(QPainter& painter, const TAAFont& aaFont, const TTextFont& sp
     end = std::clamp(end, start, int(line.size()));
     if (start == end)
         return;
-    const int left = aaFont.TextWidth(spec, FromGbk(line.first(start)));
-    const int right = aaFont.TextWidth(spec, FromGbk(line.first(end)));
+    const int left = aaFont.TextWidth(spec, DisplayText(line.first(start)));
+    const int right = aaFont.TextWidth(spec, DisplayText(line.first(end)));
     painter.fillRect(x + left, y, right - left, height, QColor(HighlightColor));
 }
 
@@ -136,7 +143,7 @@ void DrawPage(QImage& target, const TOnePage& page, int pageIndex, std::span<con
         if (page.HiStart[i] < page.HiEnd[i])
             DrawHighlight(painter, aaFont, TextFontOf(font), page.Lines.at(i), page.HiStart[i], page.HiEnd[i], s, y,
                 font.Height);
-        aaFont.TextOut(painter, s, y, FromGbk(page.Lines.at(i)));
+        aaFont.TextOut(painter, s, y, DisplayText(page.Lines.at(i)));
         y += font.Height + msg.LineSpacing;
     }
 }

@@ -1,10 +1,11 @@
 #include "common/AtomicFile.h"
 
+#include "Unprivileged.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <sys/mount.h>
 
@@ -68,20 +69,18 @@ TEST_F(AtomicFile, FolderInPlaceOfTargetIsAnErrorAndStaysAsItWas)
     EXPECT_EQ(Entries(FDir.path()), QStringList{"Options.ini"});
 }
 
+// Folder permissions do not bind root, so the write runs as an ordinary user.
 TEST_F(AtomicFile, ReadOnlyFolderIsAnErrorAndOriginalStaysUnchanged)
 {
     ASSERT_TRUE(WriteFileAtomically(FPath, "original").Ok);
-    QFile::setPermissions(FDir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool stillWritable = QTemporaryFile(FDir.filePath("probe-XXXXXX")).open();
-    if (stillWritable) {
-        QFile::setPermissions(FDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "folder permissions do not bind this user (root)";
-    }
-
-    const TSaveResult result = WriteFileAtomically(FPath, "replacement");
-    QFile::setPermissions(FDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_FALSE(result.Ok);
-    EXPECT_FALSE(result.Error.isEmpty());
+    MakeReadOnly(FDir.path());
+    const QString error = AsUnprivilegedUser([&] {
+        const TSaveResult result = WriteFileAtomically(FPath, "replacement");
+        return result.Ok ? QStringLiteral("<written>") : result.Error;
+    });
+    MakeWritable(FDir.path());
+    EXPECT_FALSE(error.isEmpty()) << "a failure that does not say why";
+    EXPECT_FALSE(error.startsWith(u'<')) << error.toStdString();
     EXPECT_EQ(ReadAll(FPath), "original");
     EXPECT_EQ(Entries(FDir.path()), QStringList{"Files.his"});
 }

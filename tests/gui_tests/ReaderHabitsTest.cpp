@@ -199,3 +199,25 @@ TEST_F(ReaderHabits, EmptyBookAndFailedOpenShowTheTruth)
     EXPECT_TRUE(Find<TStatusPane>("RzStatusPane1")->Caption().startsWith(QStringLiteral("0/0页")))
         << Find<TStatusPane>("RzStatusPane1")->Caption().toStdString();
 }
+
+TEST_F(ReaderHabits, PageWiderThanTheViewScrollsAndDragsSideways)
+{
+    WriteFile(QStringLiteral("Options.ini"), "[TEXTFONT]\r\nSize=24\r\n");
+    TFrmFolvane& window = Start();
+    window.showNormal();
+    window.resize(760, 600);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
+    Settle();
+    const TPageBox box = *window.Pages()[0].PageView;
+    ASSERT_GT(box.Width, Area()->ClientWidth());
+    QScrollBar* bar = Area()->horizontalScrollBar();
+    // Every column of the page can be brought into view.
+    EXPECT_GE(bar->maximum(), box.Left + box.Width - Area()->ClientWidth());
+
+    const QPoint from(Area()->ClientWidth() / 2, Area()->ClientHeight() / 2);
+    QTest::mousePress(Area()->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(Area()->viewport(), from - QPoint(120, 0));
+    QTest::mouseRelease(Area()->viewport(), Qt::LeftButton, {}, from - QPoint(120, 0));
+    EXPECT_EQ(bar->value(), 120);
+}

@@ -50,6 +50,7 @@ TEST(AdList, ParseAdListReadsRecordsByTheirKind)
                               "*\r\n2\r\npic.gif|http://a.test/p.gif?x=1|2\r\npic hint\r\nhttp://a.test/2\r\nextra\r\n"
                               "*\r\n3\r\nPlain\r\n\r\nhttp://a.test/3\r\n"
                               "*\r\n2\r\nno bar here\r\nh\r\nl\r\n"
+                              "*\r\n2\r\n../up.gif|http://a.test/u.gif\r\nh\r\nl\r\n"
                               "*\r\nseven\r\ntext of no kind\r\n"
                               "*\r\n9\r\nnot for kind 9\r\nh9\r\n"
                               "*\r\n"
@@ -59,6 +60,7 @@ TEST(AdList, ParseAdListReadsRecordsByTheirKind)
         { 2, "", "pic.gif", "http://a.test/p.gif?x=1|2", "pic hint", "http://a.test/2" },
         { 3, "Plain", "", "", "", "http://a.test/3" },
         { 2, "", "", "", "h", "l" },
+        { 2, "", "", "", "h", "l" }, // a name outside "Sup" is dropped with its address
         { 0, "", "", "", "", "" },
         { 9, "", "", "", "h9", "" },
         { 0, "", "", "", "", "" },
@@ -112,6 +114,19 @@ TEST(AdList, VersionEndingInGbkTrailByteOfBarIsNotCut)
     EXPECT_EQ(header.Days, 0);
     EXPECT_EQ(header.StoredAt, Now);
     EXPECT_EQ(ParseAdList(list.Stored).value(0).Text, QStringLiteral("文字"));
+}
+
+TEST(AdList, ServedHeaderEndingInALoneLeadByteKeepsItsStoredTime)
+{
+    // The lead byte used to pair with the "|" added after it, so the time was
+    // never read back and the list was fetched again at every start.
+    const QByteArray served = "v2|3\x8D\r\n*\r\n1\r\nA\r\n$\r\n";
+    const TServedList list = PrepareServedList(served, QStringLiteral("v1"), Now, English);
+    ASSERT_EQ(list.Status, TServedList::Store);
+    const TAdHeader header = ParseAdHeader(list.Stored, English);
+    EXPECT_EQ(header.Version, QStringLiteral("v2"));
+    EXPECT_EQ(header.StoredAt, Now);
+    EXPECT_EQ(ParseAdList(list.Stored).value(0).Text, QStringLiteral("A"));
 }
 
 TEST(AdList, StoredTimeReadsBackInTheUsersFormat)

@@ -364,3 +364,10 @@ TEST_F(DrawPageTest, CharactersGbkLacksAreDrawnNotQuestionMarks)
     EXPECT_EQ(drawn, reference);
     EXPECT_NE(drawn, Draw(MakePage(1, u"???\u00A0? ?天地"_qs)));
 }
+
+// Qt would expand a tab to its 80-pixel stops and push the line past the paper's edge.
+TEST_F(DrawPageTest, TabIndentedLineIsDrawnLikeTheSpacesTheWrapCounted)
+{
+    EXPECT_EQ(Draw(MakePage(2, u"\t\t他走过长长的山路"_qs)), Draw(MakePage(2, u"  他走过长长的山路"_qs)));
+    EXPECT_NE(Draw(MakePage(2, u"\t\t他走过长长的山路"_qs)), Draw(MakePage(2, u"他走过长长的山路"_qs)));
+}
