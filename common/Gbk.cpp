@@ -732,6 +732,15 @@ char* TLegacyToGbk::Decode(QByteArrayView bytes, char* out)
             *out++ = char(*p++);
             continue;
         }
+        // The common case of both encodings, a mapped pair, without the general step.
+        if (end - p >= 2 && IsGbkLeadByte(p[0]) && p[1] >= 0x40) {
+            const uint32_t stored = FPairs[(p[0] - 0x81) * 256 + p[1]];
+            if (stored != 0) {
+                out = Put(out, stored);
+                p += 2;
+                continue;
+            }
+        }
         const int used = Step(p, end - p, false, out);
         if (used == 0) {
             FStashLength = int(end - p);
