@@ -32,8 +32,40 @@ int TFrmFolvane::LineStep() const
     return FLineFonts[1].Height + PagePublicMsg.LineSpacing;
 }
 
+namespace {
+
+// What a user does to act on a book: held while a book opens.
+bool IsUserInput(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TFrmFolvane::eventFilter(QObject* watched, QEvent* event)
 {
+    if (FOpening && IsUserInput(event)) {
+        // Shortcuts go to their actions, not to a widget.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Shortcut || (widget && widget->window() == this))
+            return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         // The window previews keys before the widget they go to, once per key:
         // a key passed on to the parents comes by again as the same event.

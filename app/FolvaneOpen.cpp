@@ -9,7 +9,12 @@
 #include "app/view/PagePublicMsg.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <future>
 #include <QMenu>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -21,13 +26,15 @@ void TFrmFolvane::ShowEncoding(int encoding)
 
 bool TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint)
 {
-    // The new book is read, keyed and laid out completely before the open one
-    // is touched, and no event runs until it is in place: no handler can see
-    // a half-switched book.
-    TLoadedBook book = LoadBook(fileName, TPageLayout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing},
-                                FDocument->EncodingChoiceFile());
+    // One open at a time: input that could start another is held meanwhile.
+    if (FOpening || FClosed)
+        return false;
+    std::optional<TLoadedBook> book = LoadBookShowingProgress(fileName);
+    // Closed while the book was read: the book being left was saved, the new one is dropped.
+    if (!book || FClosed)
+        return false;
     const bool goToReadingPoint = !ignoreReadingPoint && FSettings->Values().AutoLocation;
-    switch (FDocument->Adopt(std::move(book), goToReadingPoint)) {
+    switch (FDocument->Adopt(std::move(*book), goToReadingPoint)) {
     case TBookDocument::TAdoptResult::AlreadyOpen:
         return true;
     case TBookDocument::TAdoptResult::Failed:
@@ -37,6 +44,45 @@ bool TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint)
         return true;
     }
     return false;
+}
+
+std::optional<TLoadedBook> TFrmFolvane::LoadBookShowingProgress(const QString& fileName)
+{
+    // The new book is read, keyed and laid out completely before the open one
+    // is touched. A book that takes longer than a moment is read on a thread
+    // of its own while the window repaints and can be closed; input that acts
+    // on a book is held until the new book is in place (eventFilter).
+    const TPageLayout layout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing};
+    const QString choiceFile = FDocument->EncodingChoiceFile();
+    std::future<TLoadedBook> loading
+        = std::async(std::launch::async, [fileName, layout, choiceFile] { return LoadBook(fileName, layout, choiceFile); });
+    if (loading.wait_for(FLongOpen) == std::future_status::ready)
+        return loading.get();
+
+    FOpening = true;
+    const bool autoScroll = TimerScroll->isActive();
+    TimerScroll->stop();
+    const QString before = RzStatusPane2->Caption();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            loop.quit();
+            return;
+        }
+        RzStatusPane2->SetCaption(QStringLiteral("正在打开 %1 … %2 秒 ")
+                                      .arg(QFileInfo(fileName).fileName())
+                                      .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+    });
+    tick.start(100);
+    loop.exec();
+    FOpening = false;
+    RzStatusPane2->SetCaption(before);
+    if (autoScroll && !FClosed)
+        TimerScroll->start();
+    return loading.get();
 }
 
 void TFrmFolvane::ShowBook()

@@ -22,6 +22,8 @@
 #include <QStringList>
 
 #include <array>
+#include <chrono>
+#include <optional>
 #include <functional>
 #include <memory>
 
@@ -49,6 +51,9 @@ class TTopPanel;
 // The file list keeps each file's full path in this role of its first column.
 constexpr int FullPathRole = Qt::UserRole + 1;
 
+// How long an open may take before the window shows its progress and stays responsive.
+inline constexpr std::chrono::milliseconds LongOpen{400};
+
 class TFrmFolvane : public QMainWindow, private TPageViewClient {
     Q_OBJECT
 public:
@@ -69,6 +74,10 @@ public:
     // Saves everything the close box saves, once; for the end of the
     // desktop session and termination signals, which allow no questions.
     void SaveSessionQuietly();
+    // The window was closed; an open still under way is dropped.
+    bool IsClosed() const { return FClosed; }
+    // Tests make every open a long one, to act while it runs.
+    void SetLongOpenForTesting(std::chrono::milliseconds wait) { FLongOpen = wait; }
 
     const TBookDocument& Document() const { return *FDocument; }
     const TReaderSettings& Settings() const { return *FSettings; }
@@ -147,6 +156,8 @@ private:
     void FolderHistoryItemClick(QAction* item);
 
     // Opening
+    // The book read, keyed and laid out; nothing when the read could not be waited for.
+    std::optional<TLoadedBook> LoadBookShowingProgress(const QString& fileName);
     void ShowBook();
     void ShowEncoding(int encoding);
     void ListFiles(const std::vector<TListedFile>& files);
@@ -258,6 +269,9 @@ private:
     bool FDragging = false;
     int FWheelDelta = 0;
     QSet<QString> FReportedWrites;
+    // A long open is under way: input that acts on a book is held.
+    bool FOpening = false;
+    std::chrono::milliseconds FLongOpen = LongOpen;
     bool FFullScreen = false;
     Qt::WindowStates FWindowStateBeforeFullScreen;
     bool FQuietClose = false;

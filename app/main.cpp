@@ -38,5 +38,8 @@ int main(int argc, char* argv[])
         window.OpenLastBookWhenAsked();
     else
         window.OpenCommandLine(paths);
+    // Closed while the first book was still being read: nothing is left to run.
+    if (window.IsClosed())
+        return 0;
     return QApplication::exec();
 }

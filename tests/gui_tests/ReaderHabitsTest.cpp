@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -220,4 +221,28 @@ TEST_F(ReaderHabits, PageWiderThanTheViewScrollsAndDragsSideways)
     QTest::mouseMove(Area()->viewport(), from - QPoint(120, 0));
     QTest::mouseRelease(Area()->viewport(), Qt::LeftButton, {}, from - QPoint(120, 0));
     EXPECT_EQ(bar->value(), 120);
+}
+
+TEST_F(ReaderHabits, InputIsHeldAndClosingWinsWhileABookOpens)
+{
+    const QString a = WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 30));
+    const QString b = WriteBook(QStringLiteral("b.txt"), NumberedBook(100, 30));
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(window.OpenTextFile(a, false));
+    window.SetLongOpenForTesting(std::chrono::milliseconds(0));
+
+    // Ctrl+M pressed while B is read marks neither A nor B.
+    QTimer::singleShot(0, Area(), [this] { QTest::keyClick(Area(), Qt::Key_M, Qt::ControlModifier); });
+    ASSERT_TRUE(window.OpenTextFile(b, false));
+    EXPECT_EQ(window.Document().Path(), b);
+    EXPECT_EQ(FLog.Confirms, 0);
+    EXPECT_EQ(window.CurPage(), 1);
+
+    // Closing while A is read again saves B and drops A.
+    window.GoToPage(6);
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    EXPECT_FALSE(window.OpenTextFile(a, false));
+    EXPECT_TRUE(window.IsClosed());
+    EXPECT_EQ(window.Document().Path(), b);
+    EXPECT_TRUE(ReadFile(QStringLiteral("Data/Mark.dat")).contains(window.FileKey().toLatin1() + "=^0/240"));
 }
