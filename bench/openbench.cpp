@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -168,17 +169,32 @@ double PaintMs(TFrmFolvane& window, bool smooth)
 
 } // namespace
 
+// A shown reader window on a state folder of its own, without an
+// advertisement list: the benchmark measures the reader alone.
+struct TBenchReader {
+    QTemporaryDir State;
+    std::unique_ptr<TFrmFolvane> Window;
+    TPageView* Area = nullptr;
+
+    TBenchReader()
+    {
+        SetAppDirsForTesting(State.path(), State.path());
+        RegisterFontSubstitutions();
+        Window = std::make_unique<TFrmFolvane>(std::make_unique<TQtPrompter>(), std::make_unique<TPlatformShell>(),
+                                               QString());
+        Window->resize(1280, 900);
+        Window->show();
+        QCoreApplication::processEvents();
+        Area = Window->findChild<TPageView*>(QStringLiteral("ScrollBoxPages"));
+    }
+};
+
 // The child of RunCase: an empty start, one book opened, its figures printed.
 int RunOneBook(const QString& path, const QElapsedTimer& sinceStart)
 {
-    QTemporaryDir state;
-    SetAppDirsForTesting(state.path(), state.path());
-    RegisterFontSubstitutions();
-    TFrmFolvane window(std::make_unique<TQtPrompter>(), std::make_unique<TPlatformShell>(), QString());
-    window.resize(1280, 900);
-    window.show();
-    QCoreApplication::processEvents();
-    auto& area = *window.findChild<TPageView*>(QStringLiteral("ScrollBoxPages"));
+    TBenchReader reader;
+    TFrmFolvane& window = *reader.Window;
+    TPageView& area = *reader.Area;
     const double baseline = PeakRssMb();
     const double open = OpenMs(window, area, path);
     Print("first_page_ms", sinceStart.nsecsElapsed() / 1e6, "ms");
@@ -247,15 +263,9 @@ int main(int argc, char* argv[])
     const QString utf8NoMark = EnsureBook(dir, "book-utf8-nomark.txt", bytes, TBookEncoding::Utf8NoMark, seed);
     const QString big5 = EnsureBook(dir, "book-big5.txt", bytes, TBookEncoding::Big5, seed);
 
-    QTemporaryDir state;
-    SetAppDirsForTesting(state.path(), state.path());
-    RegisterFontSubstitutions();
-    // No advertisement list: the benchmark measures the reader alone.
-    TFrmFolvane window(std::make_unique<TQtPrompter>(), std::make_unique<TPlatformShell>(), QString());
-    window.resize(1280, 900);
-    window.show();
-    QCoreApplication::processEvents();
-    auto& area = *window.findChild<TPageView*>(QStringLiteral("ScrollBoxPages"));
+    TBenchReader reader;
+    TFrmFolvane& window = *reader.Window;
+    TPageView& area = *reader.Area;
     const double baseline = PeakRssMb();
 
     const double md5Gbk = Md5sumMs(gbk);

@@ -100,7 +100,8 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     TMarkRead record = ReadBookmarkRecord(FMarkFile, book.Key);
     QString storedRecord = record.Value;
     const qint64 length = QFileInfo(book.Path).size();
-    std::optional<TBookPlace> place = ReadBookPlace(PlaceFile(), book.Key);
+    const std::optional<TBookPlace> stored = ReadBookPlace(PlaceFile(), book.Key);
+    std::optional<TBookPlace> place = stored;
     // A book never seen under this key may be an earlier edition that grew:
     // its marks and place carry over to the new key.
     if (record.Ok && record.Value.isEmpty() && !place) {
@@ -125,7 +126,7 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     FMarkRecord = storedRecord;
     FMarkRecordRead = record.Ok;
     FFileLength = length;
-    FStoredPlace = ReadBookPlace(PlaceFile(), book.Key);
+    FStoredPlace = stored;
     FLineInPage = goToReadingPoint && place ? std::clamp(place->Line, 0, LinesPerPage - 1) : 0;
 
     QString marks = record.Value;
