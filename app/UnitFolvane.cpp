@@ -2,6 +2,7 @@
 
 #include "app/ControlTag.h"
 #include "app/MenuStyler.h"
+#include "app/PaintAfterPage.h"
 #include "app/StatusPane.h"
 #include "app/TopPanel.h"
 #include "app/view/AniCursor.h"
@@ -14,6 +15,7 @@
 #include "app/model/SettingsStore.h"
 #include "app/view/PagePublicMsg.h"
 #include "common/AppPaths.h"
+#include "common/DecoderWarmUp.h"
 #include "common/StaleFiles.h"
 
 #include <QActionGroup>
@@ -75,6 +77,15 @@ private:
     int FDesignWidth;
 };
 
+// Owns the decoder tables' warm-up, so the window waits for its thread when it goes.
+class TDecoderWarmUpHolder : public QObject {
+public:
+    using QObject::QObject;
+
+private:
+    TDecoderWarmUp FWarmUp;
+};
+
 } // namespace
 
 // The pictures live in a static library, whose resource initialiser the linker may drop.
@@ -91,6 +102,8 @@ TFrmFolvane::TFrmFolvane(std::unique_ptr<TPrompter> prompter, std::unique_ptr<TS
     , FFileHistory(StateDir() + QLatin1String(FileHistoryFileName), TRecentList::TKind::Files)
     , FFolderHistory(StateDir() + QLatin1String(FolderHistoryFileName), TRecentList::TKind::Folders)
 {
+    // First of all, so that the tables are ready when the first book is opened.
+    new TDecoderWarmUpHolder(this);
     InitResources();
     FDocument = new TBookDocument(
         StateDir() + QLatin1String(MarkFolderName) + QDir::separator() + QLatin1String(MarkFileName), this);
@@ -118,6 +131,8 @@ TFrmFolvane::TFrmFolvane(std::unique_ptr<TPrompter> prompter, std::unique_ptr<TS
                               [this](const QString& url) { OfferStartPage(url); }, this);
 
     ConnectHandlers();
+    new TPaintAfterPage(RzListViewPages->viewport(), ScrollBoxPages->viewport(),
+                        [this] { return FDocument->PageCount() > 0; });
     FormCreate();
 }
 
