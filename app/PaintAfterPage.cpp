@@ -20,17 +20,26 @@ bool TPaintAfterPage::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (watched == FHeld)
         return true;
-    if (watched == FPageArea && !FReleasing && FHasPage()) {
-        // The page goes to the screen with this paint; the list follows on
-        // the next turn of the event loop.
-        FReleasing = true;
-        QTimer::singleShot(0, this, &TPaintAfterPage::Release);
+    if (watched != FPageArea || FReleased || !FHasPage())
+        return false;
+    if (FPageShown) {
+        // Paints back to back without the event loop in between (a scroll
+        // loop) hold the list no longer: it is painted with the next one.
+        Release();
+        return false;
     }
+    // The page goes to the screen with this paint; the list follows on the
+    // next turn of the event loop.
+    FPageShown = true;
+    QTimer::singleShot(0, this, &TPaintAfterPage::Release);
     return false;
 }
 
 void TPaintAfterPage::Release()
 {
+    if (FReleased)
+        return;
+    FReleased = true;
     if (FHeld) {
         FHeld->removeEventFilter(this);
         FHeld->update();

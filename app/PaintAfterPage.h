@@ -4,7 +4,9 @@
 // costs. The page is what the reader waits for, so the list's rows are drawn
 // one frame after the first page: a TPaintAfterPage holds the paints of the
 // held widget (its background is still filled) until the reading area has
-// painted while a book is open, then lets the widget paint and goes away.
+// painted while a book is open, then lets the widget paint (on the next turn
+// of the event loop, or with the reading area's next paint, whichever comes
+// first) and goes away.
 
 #include <QObject>
 #include <QPointer>
@@ -29,5 +31,6 @@ private:
     QPointer<QWidget> FHeld;
     QPointer<QWidget> FPageArea;
     std::function<bool()> FHasPage;
-    bool FReleasing = false;
+    bool FPageShown = false;
+    bool FReleased = false;
 };

@@ -25,26 +25,39 @@ bool ShowsMoreThanBackground(QWidget* widget)
 
 class FirstPage : public ReaderFixture
 {
+protected:
+    QWidget* List() { return Find<QTreeView>("RzListViewPages")->viewport(); }
+    QWidget* Pages() { return Find<QAbstractScrollArea>("ScrollBoxPages")->viewport(); }
+
+    // Opens a book in a fresh window and paints its first page.
+    void OpenAndPaintFirstPage()
+    {
+        const QString path = WriteBook(QStringLiteral("五页.txt"), RepeatedLines(5 * 40));
+        TFrmFolvane& window = Start();
+        ASSERT_TRUE(window.OpenTextFile(path, false));
+        ASSERT_EQ(Find<QTreeView>("RzListViewPages")->model()->rowCount(), 5);
+        Pages()->repaint();
+    }
 };
 
-TEST_F(FirstPage, PageListDrawsItsRowsRightAfterTheFirstPage)
+TEST_F(FirstPage, PageListDrawsItsRowsOnTheNextTurnOfTheEventLoop)
 {
-    const QString path = WriteBook(QStringLiteral("五页.txt"), RepeatedLines(5 * 40));
-    TFrmFolvane& window = Start();
-    QWidget* list = Find<QTreeView>("RzListViewPages")->viewport();
-    QWidget* pages = Find<QAbstractScrollArea>("ScrollBoxPages")->viewport();
-    ASSERT_TRUE(window.OpenTextFile(path, false));
-    ASSERT_EQ(Find<QTreeView>("RzListViewPages")->model()->rowCount(), 5);
-
-    pages->repaint();
-    EXPECT_FALSE(ShowsMoreThanBackground(list));
-
+    OpenAndPaintFirstPage();
+    EXPECT_FALSE(ShowsMoreThanBackground(List()));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(ShowsMoreThanBackground(list));
+    EXPECT_TRUE(ShowsMoreThanBackground(List()));
 
     // Later books are listed at once.
-    const QString other
-        = WriteBook(QStringLiteral("另一本.txt"), RepeatedLines(2 * 40, QStringLiteral("另").repeated(40)));
-    ASSERT_TRUE(window.OpenTextFile(other, false));
-    EXPECT_TRUE(ShowsMoreThanBackground(list));
+    const QString other = WriteBook(QStringLiteral("另一本.txt"), RepeatedLines(80, QStringLiteral("另").repeated(40)));
+    ASSERT_TRUE(FWindow->OpenTextFile(other, false));
+    EXPECT_TRUE(ShowsMoreThanBackground(List()));
+}
+
+TEST_F(FirstPage, PageListDrawsItsRowsWithTheNextPaintOfThePages)
+{
+    // Paints back to back, as a scroll loop makes them, without the event loop.
+    OpenAndPaintFirstPage();
+    EXPECT_FALSE(ShowsMoreThanBackground(List()));
+    Pages()->repaint();
+    EXPECT_TRUE(ShowsMoreThanBackground(List()));
 }
