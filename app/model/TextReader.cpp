@@ -156,97 +156,34 @@ qint64 ReadFully(QFile& file, char* to, qint64 count)
     return done;
 }
 
-// Offset of the first CR, LF or NUL in text[from, to), or to.
-qsizetype FindLineBreak(const char* text, qsizetype from, qsizetype to)
-{
-    auto isBreak = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-#if defined(__SSE2__)
-    // One compare finds every byte up to CR (0x0D); the few other control
-    // bytes among them, a tab say, are passed over one by one.
-    const __m128i cr = _mm_set1_epi8('\r');
-    for (; from + 32 <= to; from += 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 16));
-        uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, cr), a)))
-            | uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, cr), b))) << 16;
-        for (; low != 0; low &= low - 1) {
-            const qsizetype at = from + std::countr_zero(low);
-            if (isBreak(text[at]))
-                return at;
-        }
-    }
-#endif
-    for (; from < to; ++from)
-        if (isBreak(text[from]))
-            return from;
-    return to;
-}
-
-// Splits the text into lines while it arrives, so each piece is scanned once
-// and while it is still in the cache. Only offsets are kept: the buffer may
-// move between two pieces.
-class TLineSplitter
+// Finds the first NUL of the text while it arrives, where the text ends.
+// Only offsets are kept: the buffer may move between two pieces.
+class TNulFinder
 {
 public:
-    TLineSplitter(std::vector<TSourceLine>& lines, qsizetype expectedBytes)
-        : FLines(lines)
-    {
-        FLines.clear();
-        FLines.reserve(size_t(expectedBytes / 256 + 16));
-    }
-
     // Scans the bytes below upTo that have not been seen yet.
     void Feed(const char* text, qsizetype upTo)
     {
-        qsizetype pos = FScanned;
-        if (FEnded || pos >= upTo)
+        if (FEnded || FScanned >= upTo)
             return;
-        if (FAfterCr) {
-            FAfterCr = false;
-            if (text[pos] == '\n')
-                FLineStart = ++pos;
-        }
-        while (pos < upTo) {
-            const qsizetype at = FindLineBreak(text, pos, upTo);
-            if (at == upTo)
-                break;
-            if (text[at] == '\0') {
-                FEnded = true;
-                FEnd = at;
-                return;
-            }
-            FLines.push_back({ int32_t(FLineStart), int32_t(at - FLineStart) });
-            pos = at + 1;
-            if (text[at] == '\r') {
-                if (pos == upTo)
-                    FAfterCr = true;
-                else if (text[pos] == '\n')
-                    ++pos;
-            }
-            FLineStart = pos;
+        if (const void* nul = std::memchr(text + FScanned, 0, size_t(upTo - FScanned))) {
+            FEnded = true;
+            FEnd = static_cast<const char*>(nul) - text;
+            return;
         }
         FScanned = upTo;
     }
 
-    // Closes the last line; returns the length of the text, which ends at
-    // its first NUL.
+    // The length of the text, which ends at its first NUL.
     qsizetype Finish(const char* text, qsizetype length)
     {
         Feed(text, length);
-        const qsizetype end = FEnded ? FEnd : length;
-        if (FLineStart < end)
-            FLines.push_back({ int32_t(FLineStart), int32_t(end - FLineStart) });
-        if (FLines.capacity() > FLines.size() + FLines.size() / 4 + 64)
-            FLines.shrink_to_fit();
-        return end;
+        return FEnded ? FEnd : length;
     }
 
 private:
-    std::vector<TSourceLine>& FLines;
-    qsizetype FLineStart = 0;
     qsizetype FScanned = 0;
     qsizetype FEnd = 0;
-    bool FAfterCr = false;
     bool FEnded = false;
 };
 
@@ -309,14 +246,13 @@ private:
     qsizetype FUsed = 0;
 };
 
-// Decodes pieces into the result's text and splits it into lines as it grows.
+// Decodes pieces into the result's text, watching for the NUL that ends it.
 template <typename TDecoder> class TDecodeRun
 {
 public:
     TDecodeRun(TDecoder& decoder, TTextFile& result, qint64 expected)
         : FDecoder(decoder)
         , FSink(result.Text, expected)
-        , FLines(result.Lines, expected)
         , FResult(result)
     {
     }
@@ -324,20 +260,20 @@ public:
     void Add(QByteArrayView bytes)
     {
         FSink.Append(FDecoder, bytes);
-        FLines.Feed(FSink.Data(), FSink.Used());
+        FNul.Feed(FSink.Data(), FSink.Used());
     }
 
     void Finish()
     {
         FSink.Finish(FDecoder);
-        FLines.Feed(FSink.Data(), FSink.Used());
-        ShrinkText(FResult.Text, FLines.Finish(FSink.Data(), FSink.Used()));
+        FNul.Feed(FSink.Data(), FSink.Used());
+        ShrinkText(FResult.Text, FNul.Finish(FSink.Data(), FSink.Used()));
     }
 
 private:
     TDecoder& FDecoder;
     TGbkSink FSink;
-    TLineSplitter FLines;
+    TNulFinder FNul;
     TTextFile& FResult;
 };
 
@@ -370,7 +306,7 @@ private:
 enum class TReadStatus { Ok, ReadError, NotUtf8 };
 
 // Reads the rest of a file whose first `done` bytes are already in raw (and
-// handed to the digest) straight into raw, splitting lines on the way: the
+// handed to the digest) straight into raw, finding its end on the way: the
 // GBK book, taken as it is. raw becomes the result's text, uncut; length
 // gets the length of the text, which ends at its first NUL. validator, when
 // given, sees every byte read.
@@ -378,8 +314,8 @@ bool ReadRaw(QFile& file, qint64 size, QByteArray& raw, qint64 done, TTextFile& 
     TUtf8Validator* validator, qsizetype& length)
 {
     char* data = raw.data();
-    TLineSplitter lines(result.Lines, size);
-    lines.Feed(data, done);
+    TNulFinder nul;
+    nul.Feed(data, done);
     while (done < size) {
         const qint64 n = ReadFully(file, data + done, std::min(TextReadChunk, size - done));
         if (n < 0)
@@ -390,9 +326,9 @@ bool ReadRaw(QFile& file, qint64 size, QByteArray& raw, qint64 done, TTextFile& 
         if (validator)
             validator->Feed(QByteArrayView(data + done, n));
         done += n;
-        lines.Feed(data, done);
+        nul.Feed(data, done);
     }
-    length = lines.Finish(data, done);
+    length = nul.Finish(data, done);
     // Truncating never moves the bytes the digest may still be reading.
     raw.truncate(done);
     result.Text = std::move(raw);
@@ -737,9 +673,8 @@ TTextFile TextFromGbk(QByteArray text)
     TTextFile result;
     result.Encoding = EncodingAnsi;
     result.Text = std::move(text);
-    TLineSplitter lines(result.Lines, result.Text.size());
-    lines.Feed(result.Text.constData(), result.Text.size());
-    result.Text.truncate(lines.Finish(result.Text.constData(), result.Text.size()));
+    TNulFinder nul;
+    result.Text.truncate(nul.Finish(result.Text.constData(), result.Text.size()));
     return result;
 }
 

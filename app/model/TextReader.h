@@ -41,18 +41,11 @@ constexpr qint64 TextReadChunk = qint64(1) << 20;
 
 class TDigestWorker;
 
-// One source line: a byte range of TTextFile::Text, line end excluded.
-struct TSourceLine {
-    int32_t Start = 0;
-    int32_t Length = 0;
-};
-
 struct TTextFile {
     int Encoding = EncodingError;
-    // The decoded text, cut at its first NUL byte.
+    // The decoded text, cut at its first NUL byte; its lines are found by
+    // TSourceText (app/model/SourceLines.h).
     QByteArray Text;
-    // Lines end at CR, LF or CR LF; a final line end adds no empty line.
-    std::vector<TSourceLine> Lines;
     // What went wrong, when Encoding is EncodingError.
     QString Error;
     // Document key of the file's bytes; only the readers with a digest fill it.
@@ -60,9 +53,6 @@ struct TTextFile {
     // The digest still being taken on its own thread (ReadTextFileDigestPending).
     // Declared after Text, so it stops before the buffer it reads goes away.
     std::shared_ptr<TDigestWorker> PendingDigest;
-
-    qsizetype LineCount() const { return qsizetype(Lines.size()); }
-    QByteArrayView Line(qsizetype k) const { return { Text.constData() + Lines[k].Start, Lines[k].Length }; }
 };
 
 // Bytes invalid in the encoding become one U+FFFD each; nothing is dropped.
@@ -81,8 +71,8 @@ QString FinishDigest(TTextFile& text);
 // the file cannot be read.
 QString FileDigest(const QString& fileName);
 
-// A text of GBK bytes as ReadTextFile leaves it: cut at its first NUL and
-// split into lines. Encoding is EncodingAnsi.
+// A text of GBK bytes as ReadTextFile leaves it: cut at its first NUL.
+// Encoding is EncodingAnsi.
 TTextFile TextFromGbk(QByteArray text);
 
 // " ANSI编码 " and its kin; empty for EncodingError.

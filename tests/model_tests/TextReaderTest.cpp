@@ -1,4 +1,5 @@
 #include "app/model/TextReader.h"
+#include "app/model/SourceLines.h"
 
 #include "common/Gbk.h"
 
@@ -29,8 +30,10 @@ const QByteArray R = QByteArray::fromHex("8431A437"); // U+FFFD in the working f
 QList<QByteArray> LinesOf(const TTextFile& text)
 {
     QList<QByteArray> lines;
-    for (qsizetype k = 0; k < text.LineCount(); ++k)
-        lines.append(text.Line(k).toByteArray());
+    TSourceText(text.Text).ForEachLine([&](qsizetype, qsizetype, QByteArrayView line) {
+        lines.append(line.toByteArray());
+        return true;
+    });
     return lines;
 }
 
@@ -107,7 +110,7 @@ TEST(TextReaderLines, TextEndsAtFirstNul)
     const TTextFile text = TextFromGbk(QByteArray("ab\r\ncd\0ef\r\ngh", 13));
     EXPECT_EQ(LinesOf(text), QList<QByteArray>({"ab", "cd"}));
     EXPECT_EQ(text.Text, "ab\r\ncd");
-    EXPECT_TRUE(TextFromGbk(QByteArray("\0abc", 4)).Lines.empty());
+    EXPECT_TRUE(LinesOf(TextFromGbk(QByteArray("\0abc", 4))).empty());
 }
 
 TEST_F(TextReader, NulEndsTheTextInEveryEncoding)
@@ -208,7 +211,7 @@ TEST_F(TextReader, MissingFileIsAnErrorWithItsReason)
     for (const TTextFile& file : {ReadTextFile(missing), ReadTextFileWithDigest(missing), ReadTextFile(FDir.path())}) {
         EXPECT_EQ(file.Encoding, EncodingError);
         EXPECT_FALSE(file.Error.isEmpty());
-        EXPECT_TRUE(file.Lines.empty());
+        EXPECT_TRUE(LinesOf(file).empty());
         EXPECT_TRUE(file.Digest.isEmpty());
     }
     EXPECT_TRUE(FileDigest(missing).isEmpty());

@@ -1,0 +1,120 @@
+#pragma once
+// The decoded text of a book and its source lines. Lines end at CR, LF or
+// CR LF, and a final line end adds no empty line. The lines are not kept one
+// by one, since a book of empty lines would need several times its own size
+// for them: a sparse table of line starts, one every few lines or kilobytes,
+// finds any line with a short scan.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Offset of the first CR or LF in text[from, to), or to.
+qsizetype FindLineBreak(const char* text, qsizetype from, qsizetype to);
+
+// One entry of the sparse table: a line and where it starts.
+struct TLineMark {
+    int32_t Line = 0;
+    int32_t Start = 0;
+};
+
+// One line: its index, where it starts, its length without the line end.
+struct TLineSpan {
+    qsizetype Index = 0;
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+};
+
+class TSourceText {
+public:
+    TSourceText() = default;
+    // Indexes text, which must hold no NUL (the reader cuts it there).
+    explicit TSourceText(QByteArray text);
+
+    QByteArray Text;
+
+    qsizetype LineCount() const { return FLineCount; }
+    qsizetype LineStart(qsizetype k) const;
+    QByteArrayView Line(qsizetype k) const { return LineAt(LineStart(k)); }
+    // The line that begins at byte start, line end excluded.
+    QByteArrayView LineAt(qsizetype start) const;
+    // Where the line after the one beginning at start begins; the text's size
+    // after the last line.
+    qsizetype NextLineStart(qsizetype start) const;
+    // Where the line after one of length bytes beginning at start begins.
+    qsizetype StartAfter(qsizetype start, qsizetype length) const
+    {
+        qsizetype at = start + length;
+        if (at >= Text.size())
+            return Text.size();
+        const char* data = Text.constData();
+        if (data[at] == '\r' && at + 1 < Text.size() && data[at + 1] == '\n')
+            ++at;
+        return at + 1;
+    }
+    // Index of the line that holds byte at (a line end belongs to the line it
+    // ends); the last line for at past the end.
+    qsizetype LineOfByte(qsizetype at) const { return LineHolding(at).Index; }
+    TLineSpan LineHolding(qsizetype at) const;
+
+    // Calls f(index, start, line) for every line in order, until it returns false.
+    template <typename F> void ForEachLine(F&& f) const
+    {
+        qsizetype start = 0;
+        for (qsizetype k = 0; k < FLineCount; ++k) {
+            const QByteArrayView line = LineAt(start);
+            if (!f(k, start, line))
+                return;
+            start = StartAfter(start, line.size());
+        }
+    }
+
+    // Builds the table while another walk over the lines goes on: Add every
+    // line's start in order, then Finish.
+    class TIndexer {
+    public:
+        explicit TIndexer(QByteArray text);
+        void Add(qsizetype start) { FText->AddLine(start); }
+        std::shared_ptr<const TSourceText> Finish();
+
+    private:
+        std::shared_ptr<TSourceText> FText;
+    };
+
+private:
+    static constexpr qsizetype LinesPerMark = 32;
+    static constexpr qsizetype BytesPerMark = 4096;
+
+    void AddLine(qsizetype start)
+    {
+        // Line 0 always gets a mark, so there is a last one to measure from.
+        if ((FLineCount & (LinesPerMark - 1)) == 0 || start - FMarks.back().Start > BytesPerMark)
+            FMarks.push_back({int32_t(FLineCount), int32_t(start)});
+        ++FLineCount;
+    }
+
+    std::vector<TLineMark> FMarks;
+    qsizetype FLineCount = 0;
+};
+
+using TSourceTextPtr = std::shared_ptr<const TSourceText>;
+
+// Walks the lines of text, calling f(start, length) for each, in order.
+template <typename F> void ForEachSourceLine(QByteArrayView text, F&& f)
+{
+    const char* data = text.data();
+    const qsizetype size = text.size();
+    qsizetype pos = 0;
+    while (pos < size) {
+        const qsizetype at = FindLineBreak(data, pos, size);
+        f(pos, at - pos);
+        if (at == size)
+            return;
+        pos = at + 1;
+        if (data[at] == '\r' && pos < size && data[pos] == '\n')
+            ++pos;
+    }
+}
