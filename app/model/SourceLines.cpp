@@ -10,6 +10,9 @@
 qsizetype FindLineBreak(const char* text, qsizetype from, qsizetype to)
 {
     auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    // Empty lines are common enough to be answered before the wide compare.
+    if (from < to && isBreak(text[from]))
+        return from;
 #if defined(__SSE2__)
     // One compare finds every byte up to CR (0x0D); the few other control
     // bytes among them, a tab say, are passed over one by one.
@@ -30,6 +33,27 @@ qsizetype FindLineBreak(const char* text, qsizetype from, qsizetype to)
         if (isBreak(text[from]))
             return from;
     return to;
+}
+
+uint64_t LineBreakMask(const char* text, qsizetype count)
+{
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    if (count == 64) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (int i = 0; i < 4; ++i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
+            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+            mask |= uint64_t(uint32_t(_mm_movemask_epi8(hits))) << (16 * i);
+        }
+        return mask;
+    }
+#endif
+    for (qsizetype i = 0; i < count; ++i)
+        if (text[i] == '\r' || text[i] == '\n')
+            mask |= uint64_t(1) << i;
+    return mask;
 }
 
 TSourceText::TSourceText(QByteArray text)

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -102,19 +104,30 @@ private:
 
 using TSourceTextPtr = std::shared_ptr<const TSourceText>;
 
-// Walks the lines of text, calling f(start, length) for each, in order.
+// Bit i set where byte i of the count (at most 64) at text is CR or LF.
+uint64_t LineBreakMask(const char* text, qsizetype count);
+
+// Walks the lines of text, calling f(start, length) for each, in order. The
+// line ends are found 64 bytes at a time, so a book of empty lines costs no
+// more than a search per line.
 template <typename F> void ForEachSourceLine(QByteArrayView text, F&& f)
 {
     const char* data = text.data();
     const qsizetype size = text.size();
-    qsizetype pos = 0;
-    while (pos < size) {
-        const qsizetype at = FindLineBreak(data, pos, size);
-        f(pos, at - pos);
-        if (at == size)
-            return;
-        pos = at + 1;
-        if (data[at] == '\r' && pos < size && data[pos] == '\n')
-            ++pos;
+    qsizetype lineStart = 0;
+    for (qsizetype block = 0; block < size; block += 64) {
+        for (uint64_t breaks = LineBreakMask(data + block, std::min<qsizetype>(64, size - block)); breaks != 0;
+             breaks &= breaks - 1) {
+            const qsizetype at = block + std::countr_zero(breaks);
+            // The LF of a CR LF ends nothing more.
+            if (data[at] == '\n' && at == lineStart && at > 0 && data[at - 1] == '\r') {
+                lineStart = at + 1;
+                continue;
+            }
+            f(lineStart, at - lineStart);
+            lineStart = at + 1;
+        }
     }
+    if (lineStart < size)
+        f(lineStart, size - lineStart);
 }
