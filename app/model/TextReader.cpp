@@ -212,7 +212,6 @@ public:
         : FText(text)
     {
         FText = QByteArray(std::max<qint64>(expected, 0) + 2 * Slice + 16, Qt::Uninitialized);
-        AdviseLargeBuffer(FText.data(), FText.size());
     }
 
     template <typename TDecoder> void Append(TDecoder& decoder, QByteArrayView bytes)
@@ -425,7 +424,6 @@ TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayVi
 {
     raw = QByteArray(std::max(size, head.size()), Qt::Uninitialized);
     char* data = raw.data();
-    AdviseLargeBuffer(data, raw.size());
     std::memcpy(data, head.data(), head.size());
     qint64 done = head.size();
     const qint64 firstChunk = std::min<qint64>(raw.size(), TextReadChunk);
@@ -544,7 +542,6 @@ TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, 
         break;
     case TEncodingChoice::Gbk: {
         raw = QByteArray(std::max(size, headLength), Qt::Uninitialized);
-        AdviseLargeBuffer(raw.data(), raw.size());
         std::memcpy(raw.data(), head.data(), headLength);
         digest.Feed(headBytes);
         result.Encoding = EncodingAnsi;
@@ -702,22 +699,6 @@ QString EncodingText(int encoding)
     default:
         return {};
     }
-}
-
-void AdviseLargeBuffer(void* data, qsizetype bytes)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t huge = uintptr_t(2) << 20;
-    if (bytes < qsizetype(4 * huge))
-        return;
-    const auto begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data) + uintptr_t(bytes)) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
 }
 
 uint16_t SwapBytes(uint16_t unit)

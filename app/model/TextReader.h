@@ -78,10 +78,6 @@ TTextFile TextFromGbk(QByteArray text);
 // " ANSI编码 " and its kin; empty for EncodingError.
 QString EncodingText(int encoding);
 
-// Asks the system to back a large buffer with huge pages where it can:
-// faulting in a 100 MB book 4 KiB at a time costs more than reading it.
-void AdviseLargeBuffer(void* data, qsizetype bytes);
-
 uint16_t SwapBytes(uint16_t unit);
 // from and to may be the same span; to must be at least as long as from.
 void SwapWideBytes(std::span<const char16_t> from, std::span<char16_t> to);
