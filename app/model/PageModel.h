@@ -166,12 +166,12 @@ public:
     const std::shared_ptr<const TSourceText>& Source() const { return FSource; }
     int MaxBytes() const { return FMaxBytes; }
 
-    // Empties the pages and takes the text and the cut the next pages are made from.
-    void Reset(std::shared_ptr<const TSourceText> source, int maxBytes, int32_t width, int32_t height);
+    // Replaces the pages by those beginning at starts, cut from source with
+    // maxBytes a display line.
+    void Reset(std::shared_ptr<const TSourceText> source, std::vector<TLinePos> starts, int maxBytes, int32_t width,
+               int32_t height);
     void Append(TLinePos start);
-    void AttachSource(std::shared_ptr<const TSourceText> source) { FSource = std::move(source); }
     void PopBack();
-    void ShrinkToFit();
 
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }

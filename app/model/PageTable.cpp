@@ -45,12 +45,13 @@ const TOnePage& TPages::operator[](size_t i) const
     return Made(i);
 }
 
-void TPages::Reset(std::shared_ptr<const TSourceText> source, int maxBytes, int32_t width, int32_t height)
+void TPages::Reset(std::shared_ptr<const TSourceText> source, std::vector<TLinePos> starts, int maxBytes,
+                   int32_t width, int32_t height)
 {
     FSource = std::move(source);
-    FStarts.clear();
-    FMarked.clear();
-    FBoxed.clear();
+    FStarts = std::move(starts);
+    FMarked.assign(FStarts.size(), false);
+    FBoxed.assign(FStarts.size(), false);
     FHighlights.clear();
     FMade.clear();
     FMaxBytes = maxBytes;
@@ -74,13 +75,6 @@ void TPages::PopBack()
     FStarts.pop_back();
     FMarked.pop_back();
     FBoxed.pop_back();
-}
-
-void TPages::ShrinkToFit()
-{
-    FStarts.shrink_to_fit();
-    FMarked.shrink_to_fit();
-    FBoxed.shrink_to_fit();
 }
 
 void TPages::SetSize(int32_t width, int32_t height)

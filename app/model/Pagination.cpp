@@ -271,15 +271,18 @@ void BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont
     int lineSpacing, int32_t& totalChars)
 {
     const int n = PieceBytes(bodyFont.MaxBytes);
-    TSourceText::TIndexer indexer(text);
-    pages.Reset(nullptr, n, PageWidthFor(bodyFont), PageHeightFor(bodyFont, secondFont, 0, lineSpacing));
-
-    // Display lines are only counted: a page begins at every 40th.
+    // Pages and line marks are gathered here and handed over at the end:
+    // a book of empty lines makes this loop run a hundred million times.
+    std::vector<TLinePos> starts;
+    starts.reserve(size_t(text.size() / (LinesPerPage * 40) + 16));
+    std::vector<TLineMark> marks;
+    marks.reserve(size_t(text.size() / 2048 + 16));
+    qsizetype lastMark = 0;
     int linesOnPage = LinesPerPage;
     int32_t lineIndex = 0;
     auto addPiece = [&](int32_t start) {
         if (linesOnPage == LinesPerPage) {
-            pages.Append({start, lineIndex});
+            starts.push_back({start, lineIndex});
             linesOnPage = 0;
         }
         ++linesOnPage;
@@ -288,10 +291,18 @@ void BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont
     const auto* bytes = reinterpret_cast<const uchar*>(text.constData());
     TTextLeadScan textScan(bytes, text.size());
     ForEachSourceLine(text, [&](qsizetype lineStart, qsizetype lineLength) {
-        indexer.Add(lineStart);
+        if (TSourceText::WantsMark(lineIndex, lineStart, lastMark)) {
+            marks.push_back({lineIndex, int32_t(lineStart)});
+            lastMark = lineStart;
+        }
+        if (lineLength == 0) {
+            addPiece(0);
+            ++lineIndex;
+            return;
+        }
         // The scan only moves forward: what lies before the line is asked first.
-        const int64_t leadsBefore = lineLength > 0 ? textScan.LeadsBefore(lineStart) : 0;
-        const int64_t digitsBefore = lineLength > 0 ? textScan.DigitPairsBefore(lineStart) : 0;
+        const int64_t leadsBefore = textScan.LeadsBefore(lineStart);
+        const int64_t digitsBefore = textScan.DigitPairsBefore(lineStart);
         if (lineLength <= n) {
             addPiece(0);
         } else {
@@ -312,20 +323,20 @@ void BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont
                     break;
             }
         }
-        if (lineLength > 0) {
-            const qsizetype end = lineStart + lineLength;
-            // A lead byte in the last place has no trail byte: a character by itself.
-            const int64_t lonely = textScan.IsLead(end - 1) ? 1 : 0;
-            if (textScan.DigitPairsBefore(end) != digitsBefore)
-                chars += GbkCharCount(QByteArrayView(text.constData() + lineStart, lineLength));
-            else
-                chars += lineLength - (textScan.LeadsBefore(end) - leadsBefore - lonely);
-        }
+        const qsizetype end = lineStart + lineLength;
+        // A lead byte in the last place has no trail byte: a character by itself.
+        const int64_t lonely = textScan.IsLead(end - 1) ? 1 : 0;
+        if (textScan.DigitPairsBefore(end) != digitsBefore)
+            chars += GbkCharCount(QByteArrayView(text.constData() + lineStart, lineLength));
+        else
+            chars += lineLength - (textScan.LeadsBefore(end) - leadsBefore - lonely);
         ++lineIndex;
     });
     totalChars = int32_t(chars);
-    pages.AttachSource(indexer.Finish());
-    pages.ShrinkToFit();
+    starts.shrink_to_fit();
+    marks.shrink_to_fit();
+    pages.Reset(std::make_shared<const TSourceText>(text, std::move(marks), lineIndex), std::move(starts), n,
+                PageWidthFor(bodyFont), PageHeightFor(bodyFont, secondFont, 0, lineSpacing));
 }
 
 void RemoveLastPage(TPages& pages)

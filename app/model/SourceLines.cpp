@@ -35,32 +35,49 @@ qsizetype FindLineBreak(const char* text, qsizetype from, qsizetype to)
     return to;
 }
 
-uint64_t LineBreakMask(const char* text, qsizetype count)
+TLineBreakBits LineBreakBits(const char* text, qsizetype count)
 {
-    uint64_t mask = 0;
+    TLineBreakBits bits;
 #if defined(__SSE2__)
     if (count == 64) {
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
         for (int i = 0; i < 4; ++i) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
-            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
-            mask |= uint64_t(uint32_t(_mm_movemask_epi8(hits))) << (16 * i);
+            bits.Cr |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) << (16 * i);
+            bits.Lf |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))) << (16 * i);
         }
-        return mask;
+        return bits;
     }
 #endif
-    for (qsizetype i = 0; i < count; ++i)
-        if (text[i] == '\r' || text[i] == '\n')
-            mask |= uint64_t(1) << i;
-    return mask;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (text[i] == '\r')
+            bits.Cr |= uint64_t(1) << i;
+        else if (text[i] == '\n')
+            bits.Lf |= uint64_t(1) << i;
+    }
+    return bits;
 }
 
 TSourceText::TSourceText(QByteArray text)
     : Text(std::move(text))
 {
-    ForEachSourceLine(Text, [&](qsizetype start, qsizetype) { AddLine(start); });
+    qsizetype lastMark = 0;
+    ForEachSourceLine(Text, [&](qsizetype start, qsizetype) {
+        if (WantsMark(FLineCount, start, lastMark)) {
+            FMarks.push_back({int32_t(FLineCount), int32_t(start)});
+            lastMark = start;
+        }
+        ++FLineCount;
+    });
     FMarks.shrink_to_fit();
+}
+
+TSourceText::TSourceText(QByteArray text, std::vector<TLineMark> marks, qsizetype lineCount)
+    : Text(std::move(text))
+    , FMarks(std::move(marks))
+    , FLineCount(lineCount)
+{
 }
 
 qsizetype TSourceText::LineStart(qsizetype k) const
@@ -103,16 +120,4 @@ TLineSpan TSourceText::LineHolding(qsizetype at) const
             return span;
         span = {span.Index + 1, next, LineAt(next).size()};
     }
-}
-
-TSourceText::TIndexer::TIndexer(QByteArray text)
-    : FText(std::make_shared<TSourceText>())
-{
-    FText->Text = std::move(text);
-}
-
-std::shared_ptr<const TSourceText> TSourceText::TIndexer::Finish()
-{
-    FText->FMarks.shrink_to_fit();
-    return std::move(FText);
 }

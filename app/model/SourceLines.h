@@ -74,29 +74,17 @@ public:
         }
     }
 
-    // Builds the table while another walk over the lines goes on: Add every
-    // line's start in order, then Finish.
-    class TIndexer {
-    public:
-        explicit TIndexer(QByteArray text);
-        void Add(qsizetype start) { FText->AddLine(start); }
-        std::shared_ptr<const TSourceText> Finish();
-
-    private:
-        std::shared_ptr<TSourceText> FText;
-    };
+    // A table made by another walk over the lines: marks in order, the
+    // first for line 0 (when there are lines), each taken where WantsMark says.
+    TSourceText(QByteArray text, std::vector<TLineMark> marks, qsizetype lineCount);
+    static bool WantsMark(qsizetype line, qsizetype start, qsizetype lastMarkStart)
+    {
+        return (line & (LinesPerMark - 1)) == 0 || start - lastMarkStart > BytesPerMark;
+    }
 
 private:
     static constexpr qsizetype LinesPerMark = 32;
     static constexpr qsizetype BytesPerMark = 4096;
-
-    void AddLine(qsizetype start)
-    {
-        // Line 0 always gets a mark, so there is a last one to measure from.
-        if ((FLineCount & (LinesPerMark - 1)) == 0 || start - FMarks.back().Start > BytesPerMark)
-            FMarks.push_back({int32_t(FLineCount), int32_t(start)});
-        ++FLineCount;
-    }
 
     std::vector<TLineMark> FMarks;
     qsizetype FLineCount = 0;
@@ -104,28 +92,33 @@ private:
 
 using TSourceTextPtr = std::shared_ptr<const TSourceText>;
 
-// Bit i set where byte i of the count (at most 64) at text is CR or LF.
-uint64_t LineBreakMask(const char* text, qsizetype count);
+// Bits i set where byte i of the count (at most 64) at text is CR, and LF.
+struct TLineBreakBits {
+    uint64_t Cr = 0;
+    uint64_t Lf = 0;
+};
+TLineBreakBits LineBreakBits(const char* text, qsizetype count);
 
 // Walks the lines of text, calling f(start, length) for each, in order. The
 // line ends are found 64 bytes at a time, so a book of empty lines costs no
-// more than a search per line.
+// more than a step per line.
 template <typename F> void ForEachSourceLine(QByteArrayView text, F&& f)
 {
     const char* data = text.data();
     const qsizetype size = text.size();
     qsizetype lineStart = 0;
+    uint64_t crBefore = 0; // a CR in the last byte of the block before
     for (qsizetype block = 0; block < size; block += 64) {
-        for (uint64_t breaks = LineBreakMask(data + block, std::min<qsizetype>(64, size - block)); breaks != 0;
-             breaks &= breaks - 1) {
+        const TLineBreakBits bits = LineBreakBits(data + block, std::min<qsizetype>(64, size - block));
+        // The LF of a CR LF ends nothing more.
+        uint64_t breaks = bits.Cr | (bits.Lf & ~(bits.Cr << 1 | crBefore));
+        crBefore = bits.Cr >> 63;
+        for (; breaks != 0; breaks &= breaks - 1) {
             const qsizetype at = block + std::countr_zero(breaks);
-            // The LF of a CR LF ends nothing more.
-            if (data[at] == '\n' && at == lineStart && at > 0 && data[at - 1] == '\r') {
-                lineStart = at + 1;
-                continue;
-            }
             f(lineStart, at - lineStart);
             lineStart = at + 1;
+            if (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n')
+                ++lineStart;
         }
     }
     if (lineStart < size)
