@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -41,6 +42,10 @@ constexpr qint64 TextReadChunk = qint64(1) << 20;
 
 class TDigestWorker;
 
+// Why a read failed. A file too large carries a reason for the reader in
+// Error; the others carry the system's words or our own, for a log.
+enum class TReadFailure { None, Unreadable, TooLarge, Cancelled };
+
 // One source line: a byte range of TTextFile::Text, line end excluded.
 struct TSourceLine {
     int32_t Start = 0;
@@ -55,6 +60,7 @@ struct TTextFile {
     std::vector<TSourceLine> Lines;
     // What went wrong, when Encoding is EncodingError.
     QString Error;
+    TReadFailure Failure = TReadFailure::None;
     // Document key of the file's bytes; only the readers with a digest fill it.
     QString Digest;
     // The digest still being taken on its own thread (ReadTextFileDigestPending).
@@ -66,15 +72,22 @@ struct TTextFile {
 };
 
 // Bytes invalid in the encoding become one U+FFFD each; nothing is dropped.
-TTextFile ReadTextFile(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
+// Setting *cancel calls the read off within a chunk: it then fails with
+// TReadFailure::Cancelled and holds nothing. The flag must outlive the
+// result's pending digest.
+TTextFile ReadTextFile(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto,
+    const std::atomic<bool>* cancel = nullptr);
 // ReadTextFile and FileDigest of the same bytes, the file read only once.
 // On failure Digest is empty.
-TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
+TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto,
+    const std::atomic<bool>* cancel = nullptr);
 
-// ReadTextFileWithDigest, except that an ANSI book's digest may still be
-// running when it returns, so the caller can paginate meanwhile; FinishDigest
-// waits for it. The text must not be changed until then.
-TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
+// ReadTextFileWithDigest, except that the digest may still be running when
+// it returns, so the caller can paginate meanwhile; FinishDigest waits for
+// it (empty when the read was called off meanwhile). The text must not be
+// changed until then.
+TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto,
+    const std::atomic<bool>* cancel = nullptr);
 QString FinishDigest(TTextFile& text);
 
 // MD5 of all the file's bytes as 32 upper-case hexadecimal digits; empty when
