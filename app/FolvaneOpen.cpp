@@ -10,11 +10,13 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <QMenu>
 #include <QTreeView>
@@ -32,6 +34,26 @@ QString CannotOpenText(const QString& fileName, const TTextFile& text)
         message += QStringLiteral("\r\n") + text.Error;
     return message;
 }
+
+// Tells the moment the window is closed, before anything else of the close runs.
+class TCloseWatch : public QObject
+{
+public:
+    explicit TCloseWatch(std::function<void()> closing)
+        : FClosing(std::move(closing))
+    {
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            FClosing();
+        return false;
+    }
+
+private:
+    std::function<void()> FClosing;
+};
 
 } // namespace
 
@@ -95,9 +117,13 @@ std::optional<TLoadedBook> TFrmFolvane::LoadBookShowingProgress(const QString& f
     clock.start();
     QEventLoop loop;
     QTimer tick;
+    // The read is called off at once, and ends within a chunk.
+    TCloseWatch watch([&] {
+        cancel = true;
+        loop.quit();
+    });
+    installEventFilter(&watch);
     connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (FClosed)
-            cancel = true;
         if (loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             loop.quit();
             return;
@@ -108,6 +134,7 @@ std::optional<TLoadedBook> TFrmFolvane::LoadBookShowingProgress(const QString& f
     });
     tick.start(100);
     loop.exec();
+    removeEventFilter(&watch);
     // The loop also ends when the application quits (a termination signal).
     if (FClosed)
         cancel = true;

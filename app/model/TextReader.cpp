@@ -643,8 +643,8 @@ TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, 
     auto decode = [&](auto&& decoder, int encoding, bool skipHead) {
         digest.Feed(headBytes);
         result.Encoding = encoding;
-        return ReadDecoded(file, size, skipHead ? QByteArrayView() : headBytes, decoder, result, digest,
-            leaveDigestRunning);
+        return ReadDecoded(
+            file, size, skipHead ? QByteArrayView() : headBytes, decoder, result, digest, leaveDigestRunning);
     };
     const bool utf8Mark = mark == 0xEFBB && (choice == TEncodingChoice::Auto || uchar(head[2]) == 0xBF);
     TReadStatus status = TReadStatus::Ok;
@@ -753,12 +753,10 @@ TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice
     return Read(fileName, TDigestWorker::Threaded, false, choice, cancel);
 }
 
-TTextFile ReadTextFileDigestPending(
-    const QString& fileName, TEncodingChoice choice, const std::atomic<bool>* cancel)
+TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice, const std::atomic<bool>* cancel)
 {
     return Read(fileName, TDigestWorker::Threaded, true, choice, cancel);
 }
-
 
 QString FinishDigest(TTextFile& text)
 {

@@ -75,19 +75,19 @@ struct TTextFile {
 // Setting *cancel calls the read off within a chunk: it then fails with
 // TReadFailure::Cancelled and holds nothing. The flag must outlive the
 // result's pending digest.
-TTextFile ReadTextFile(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto,
-    const std::atomic<bool>* cancel = nullptr);
+TTextFile ReadTextFile(
+    const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 // ReadTextFile and FileDigest of the same bytes, the file read only once.
 // On failure Digest is empty.
-TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto,
-    const std::atomic<bool>* cancel = nullptr);
+TTextFile ReadTextFileWithDigest(
+    const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 
 // ReadTextFileWithDigest, except that the digest may still be running when
 // it returns, so the caller can paginate meanwhile; FinishDigest waits for
 // it (empty when the read was called off meanwhile). The text must not be
 // changed until then.
-TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto,
-    const std::atomic<bool>* cancel = nullptr);
+TTextFile ReadTextFileDigestPending(
+    const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 QString FinishDigest(TTextFile& text);
 
 // MD5 of all the file's bytes as 32 upper-case hexadecimal digits; empty when
