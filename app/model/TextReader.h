@@ -5,7 +5,9 @@
 // every other encoding is converted chunk by chunk, so no second copy of the
 // book is held (but for a book whose first megabyte is ASCII alone, read
 // whole before its encoding is known). The digest of the file's
-// bytes can be taken on a second thread while the text is decoded and split.
+// bytes can be taken on a second thread while the text is decoded and split;
+// it keeps the chunks it has yet to hash (32 MiB at most), so the decoding
+// never waits for it and the pages can be laid out while it finishes.
 
 #include <QByteArray>
 #include <QByteArrayView>
