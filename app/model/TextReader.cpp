@@ -328,8 +328,10 @@ public:
     TGbkSink(QByteArray& text, qint64 expected)
         : FText(text)
     {
+        // Not advised to huge pages: on a virtual machine, fresh huge pages
+        // that come with a book opened while another is still held were
+        // seen to cost more to fault in than decoding the whole book.
         FText = QByteArray(std::max<qint64>(expected, 0) + 2 * Slice + 16, Qt::Uninitialized);
-        AdviseLargeBuffer(FText.data(), FText.size());
     }
 
     template <typename TDecoder> void Append(TDecoder& decoder, QByteArrayView bytes)
