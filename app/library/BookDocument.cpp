@@ -9,14 +9,15 @@
 
 namespace {
 
-TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncodingChoice choice)
+TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncodingChoice choice,
+                          const std::atomic<bool>* cancel)
 {
     TLoadedBook book;
     book.Path = path;
     book.Choice = choice;
     // One read gives both the key and the text; the pages are laid out while
     // the digest is still being taken.
-    book.Text = ReadTextFileDigestPending(path, choice);
+    book.Text = ReadTextFileDigestPending(path, choice, cancel);
     if (!book.Failed()) {
         try {
             BuildPages(book.Pages, book.Text, layout.Body, layout.Second, layout.LineSpacing, book.TotalChars);
@@ -34,16 +35,16 @@ TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncod
 } // namespace
 
 TLoadedBook LoadBook(const QString& path, const TPageLayout& layout, const QString& choiceFile,
-                     TEncodingChoice choice)
+                     TEncodingChoice choice, const std::atomic<bool>* cancel)
 {
-    TLoadedBook book = ReadAndLayOut(path, layout, choice);
+    TLoadedBook book = ReadAndLayOut(path, layout, choice, cancel);
     if (choice != TEncodingChoice::Auto || choiceFile.isEmpty() || book.Key.isEmpty())
         return book;
     // The key comes from the read itself, so a book with a choice of its own is read twice.
     const TEncodingChoice chosen = ReadEncodingChoice(choiceFile, book.Key);
     if (chosen == TEncodingChoice::Auto)
         return book;
-    return ReadAndLayOut(path, layout, chosen);
+    return ReadAndLayOut(path, layout, chosen, cancel);
 }
 
 TBookDocument::TBookDocument(QString markFile, QObject* parent)

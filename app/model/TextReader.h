@@ -5,12 +5,15 @@
 // every other encoding is converted chunk by chunk, so no second copy of the
 // book is held (but for a book whose first megabyte is ASCII alone, read
 // whole before its encoding is known). The digest of the file's
-// bytes can be taken on a second thread while the text is decoded and split.
+// bytes can be taken on a second thread while the text is decoded and split;
+// it keeps the chunks it has yet to hash (32 MiB at most), so the decoding
+// never waits for it and the pages can be laid out while it finishes.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -41,6 +44,10 @@ constexpr qint64 TextReadChunk = qint64(1) << 20;
 
 class TDigestWorker;
 
+// Why a read failed. A file too large carries a reason for the reader in
+// Error; the others carry the system's words or our own, for a log.
+enum class TReadFailure { None, Unreadable, TooLarge, Cancelled };
+
 struct TTextFile {
     int Encoding = EncodingError;
     // The decoded text, cut at its first NUL byte; its lines are found by
@@ -48,6 +55,7 @@ struct TTextFile {
     QByteArray Text;
     // What went wrong, when Encoding is EncodingError.
     QString Error;
+    TReadFailure Failure = TReadFailure::None;
     // Document key of the file's bytes; only the readers with a digest fill it.
     QString Digest;
     // The digest still being taken on its own thread (ReadTextFileDigestPending).
@@ -56,15 +64,22 @@ struct TTextFile {
 };
 
 // Bytes invalid in the encoding become one U+FFFD each; nothing is dropped.
-TTextFile ReadTextFile(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
+// Setting *cancel calls the read off within a chunk: it then fails with
+// TReadFailure::Cancelled and holds nothing. The flag must outlive the
+// result's pending digest.
+TTextFile ReadTextFile(
+    const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 // ReadTextFile and FileDigest of the same bytes, the file read only once.
 // On failure Digest is empty.
-TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
+TTextFile ReadTextFileWithDigest(
+    const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 
-// ReadTextFileWithDigest, except that an ANSI book's digest may still be
-// running when it returns, so the caller can paginate meanwhile; FinishDigest
-// waits for it. The text must not be changed until then.
-TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
+// ReadTextFileWithDigest, except that the digest may still be running when
+// it returns, so the caller can paginate meanwhile; FinishDigest waits for
+// it (empty when the read was called off meanwhile). The text must not be
+// changed until then.
+TTextFile ReadTextFileDigestPending(
+    const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 QString FinishDigest(TTextFile& text);
 
 // MD5 of all the file's bytes as 32 upper-case hexadecimal digits; empty when
