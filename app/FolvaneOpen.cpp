@@ -159,10 +159,12 @@ void TFrmFolvane::ShowBook()
     SetTag(RzListViewPages, -1);
     ScrollBoxPages->SetVertPosition(0);
     ScrollBoxPages->SetHorzPosition(0);
-    qint64 top = PageGap;
+    // The first ten pages and the last get their boxes; the rest as the view nears them.
     const int count = doc.PageCount();
-    for (int i = 0; i < count; ++i)
-        top = CreatePageView(i, i < 10 || i == count - 1, top);
+    for (int i = 0; i < count && i < 10; ++i)
+        CreatePageView(i, true, PageGap + i * doc.Pages().Slot());
+    if (count > 10)
+        CreatePageView(count - 1, true, PageGap + (count - 1) * doc.Pages().Slot());
     FPageListModel->Reset(&doc.Pages());
 
     RzStatusPane4->SetCaption(doc.Path());
