@@ -69,7 +69,7 @@ void TFrmFolvane::ResetSearch()
 
 void TFrmFolvane::ClearMatches()
 {
-    SetHighlights(FDocument->MutablePages(), FHighlights, {});
+    SetHighlights(FDocument->MutablePages(), {});
     InvalidatePages(*ScrollBoxPages, FHighlights);
     FHighlights.clear();
     FMatches.clear();
@@ -108,7 +108,7 @@ void TFrmFolvane::TextSearchFinished(const QString& query, const std::vector<TTe
     // The first match from the page being read, as a reader expects of a search.
     const TPages& pages = FDocument->Pages();
     const int current = FDocument->CurPage() - 1;
-    const TLinePos from = current >= 0 && current < int(pages.size()) ? pages[size_t(current)].LinePos[0] : TLinePos{};
+    const TLinePos from = current >= 0 && current < int(pages.size()) ? pages.Start(size_t(current)) : TLinePos{};
     ShowMatch(FirstMatchFrom(FMatches, from));
 }
 
@@ -118,7 +118,7 @@ void TFrmFolvane::ShowMatch(int index)
         return;
     TPages& pages = FDocument->MutablePages();
     const std::vector<TLineHighlight> now = HighlightsOf(pages, *FDocument->Source(), FMatches[size_t(index)]);
-    SetHighlights(pages, FHighlights, now);
+    SetHighlights(pages, now);
     InvalidatePages(*ScrollBoxPages, FHighlights);
     InvalidatePages(*ScrollBoxPages, now);
     FHighlights = now;
@@ -149,7 +149,7 @@ void TFrmFolvane::FindStep(bool forward)
 
 void TFrmFolvane::ScrollLineIntoView(int pageIndex, int line)
 {
-    const TPageBox* box = PageViewBox(pageIndex);
+    const std::optional<TPageBox> box = PageViewBox(pageIndex);
     if (!box)
         return;
     // Lines stack as the renderer draws them: each kind its own height, the spacing between.

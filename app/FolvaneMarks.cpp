@@ -76,7 +76,7 @@ void TFrmFolvane::M_SetMarkClick()
     const int n = FDocument->CurPage();
     if (n < 1 || n > FDocument->PageCount())
         return;
-    if (FDocument->Pages()[n - 1].Bookmarked) {
+    if (FDocument->Pages().Bookmarked(size_t(n - 1))) {
         if (FPrompter->Question(this, QStringLiteral("确实要取消该页的书签吗？")))
             FDocument->SetMark(n - 1, false);
     } else if (FPrompter->ConfirmSetMark(this)) {

@@ -10,14 +10,52 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <QMenu>
 #include <QTreeView>
 #include <QTreeWidget>
+
+namespace
+{
+
+QString CannotOpenText(const QString& fileName, const TTextFile& text)
+{
+    QString message = QStringLiteral("无法打开文件\r\n") + fileName;
+    // A file too large is refused for a reason the reader can act on; the
+    // system's own words for other failures are not shown.
+    if (text.Failure == TReadFailure::TooLarge)
+        message += QStringLiteral("\r\n") + text.Error;
+    return message;
+}
+
+// Tells the moment the window is closed, before anything else of the close runs.
+class TCloseWatch : public QObject
+{
+public:
+    explicit TCloseWatch(std::function<void()> closing)
+        : FClosing(std::move(closing))
+    {
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            FClosing();
+        return false;
+    }
+
+private:
+    std::function<void()> FClosing;
+};
+
+} // namespace
 
 void TFrmFolvane::ShowEncoding(int encoding)
 {
@@ -29,16 +67,24 @@ bool TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint)
     // One open at a time: input that could start another is held meanwhile.
     if (FOpening || FClosed)
         return false;
+    // The scan of the open book's chapters would only slow the read down; it
+    // starts again if that book stays open.
+    const bool rescanChapters = FChapterScanner->Running();
+    FChapterScanner->Cancel();
     std::optional<TLoadedBook> book = LoadBookShowingProgress(fileName);
     // Closed while the book was read: the book being left was saved, the new one is dropped.
     if (!book || FClosed)
         return false;
+    const QString failure = CannotOpenText(fileName, book->Text);
     const bool goToReadingPoint = !ignoreReadingPoint && FSettings->Values().AutoLocation;
-    switch (FDocument->Adopt(std::move(*book), goToReadingPoint)) {
+    const TBookDocument::TAdoptResult adopted = FDocument->Adopt(std::move(*book), goToReadingPoint);
+    if (adopted != TBookDocument::TAdoptResult::Opened && rescanChapters)
+        FChapterScanner->Start(FDocument->Source());
+    switch (adopted) {
     case TBookDocument::TAdoptResult::AlreadyOpen:
         return true;
     case TBookDocument::TAdoptResult::Failed:
-        FPrompter->Error(this, QStringLiteral("无法打开文件\r\n") + fileName);
+        FPrompter->Error(this, failure);
         return false;
     case TBookDocument::TAdoptResult::Opened:
         return true;
@@ -54,8 +100,12 @@ std::optional<TLoadedBook> TFrmFolvane::LoadBookShowingProgress(const QString& f
     // on a book is held until the new book is in place (eventFilter).
     const TPageLayout layout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing};
     const QString choiceFile = FDocument->EncodingChoiceFile();
-    std::future<TLoadedBook> loading
-        = std::async(std::launch::async, [fileName, layout, choiceFile] { return LoadBook(fileName, layout, choiceFile); });
+    // Closing the window calls the read off. Declared before the future,
+    // whose end waits for the read, so the flag outlives every use of it.
+    std::atomic<bool> cancel = false;
+    std::future<TLoadedBook> loading = std::async(std::launch::async, [fileName, layout, choiceFile, &cancel] {
+        return LoadBook(fileName, layout, choiceFile, TEncodingChoice::Auto, &cancel);
+    });
     if (loading.wait_for(FLongOpen) == std::future_status::ready)
         return loading.get();
 
@@ -67,6 +117,12 @@ std::optional<TLoadedBook> TFrmFolvane::LoadBookShowingProgress(const QString& f
     clock.start();
     QEventLoop loop;
     QTimer tick;
+    // The read is called off at once, and ends within a chunk.
+    TCloseWatch watch([&] {
+        cancel = true;
+        loop.quit();
+    });
+    installEventFilter(&watch);
     connect(&tick, &QTimer::timeout, &loop, [&] {
         if (loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             loop.quit();
@@ -78,6 +134,10 @@ std::optional<TLoadedBook> TFrmFolvane::LoadBookShowingProgress(const QString& f
     });
     tick.start(100);
     loop.exec();
+    removeEventFilter(&watch);
+    // The loop also ends when the application quits (a termination signal).
+    if (FClosed)
+        cancel = true;
     FOpening = false;
     RzStatusPane2->SetCaption(before);
     if (autoScroll && !FClosed)
@@ -99,10 +159,12 @@ void TFrmFolvane::ShowBook()
     SetTag(RzListViewPages, -1);
     ScrollBoxPages->SetVertPosition(0);
     ScrollBoxPages->SetHorzPosition(0);
-    qint64 top = PageGap;
+    // The first ten pages and the last get their boxes; the rest as the view nears them.
     const int count = doc.PageCount();
-    for (int i = 0; i < count; ++i)
-        top = CreatePageView(i, i < 10 || i == count - 1, top);
+    for (int i = 0; i < count && i < 10; ++i)
+        CreatePageView(i, true, PageGap + i * doc.Pages().Slot());
+    if (count > 10)
+        CreatePageView(count - 1, true, PageGap + (count - 1) * doc.Pages().Slot());
     FPageListModel->Reset(&doc.Pages());
 
     RzStatusPane4->SetCaption(doc.Path());

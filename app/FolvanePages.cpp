@@ -35,11 +35,11 @@ int TFrmFolvane::PageViewCount() const
     return FDocument->PageCount();
 }
 
-const TPageBox* TFrmFolvane::PageViewBox(int index) const
+std::optional<TPageBox> TFrmFolvane::PageViewBox(int index) const
 {
-    if (index < 0 || index >= PageViewCount() || !FDocument->Pages()[index].PageView)
-        return nullptr;
-    return &*FDocument->Pages()[index].PageView;
+    if (index < 0 || index >= PageViewCount())
+        return std::nullopt;
+    return FDocument->Pages().Box(size_t(index));
 }
 
 QImage TFrmFolvane::RenderPageView(int index)
@@ -62,33 +62,31 @@ void TFrmFolvane::PageViewPainted(int, const QRect&)
 
 int TFrmFolvane::PageLeftEdge() const
 {
-    const TPages& pages = FDocument->Pages();
-    const int width = pages.empty() ? 0 : pages[0].Width;
-    return std::max(PageGap, (ScrollBoxPages->width() - PageGap - width) / 2);
+    return std::max(PageGap, (ScrollBoxPages->width() - PageGap - FDocument->Pages().Width()) / 2);
 }
 
 qint64 TFrmFolvane::CreatePageView(int pageIndex, bool create, qint64 top)
 {
-    TOnePage& page = FDocument->MutablePages()[pageIndex];
-    if (create && !page.PageView)
-        page.PageView = TPageBox{PageLeftEdge(), top + ScrollBoxPages->VertPosition(), page.Width, page.Height};
-    return top + page.Height + PageGap;
+    // Every box lies in its slot, so top only tells the caller where the next one begins.
+    TPages& pages = FDocument->MutablePages();
+    if (create && !pages.HasBox(size_t(pageIndex))) {
+        pages.SetBoxLeft(PageLeftEdge());
+        pages.AddBox(size_t(pageIndex));
+    }
+    return top + pages.Height() + PageGap;
 }
 
 void TFrmFolvane::EnsurePageViews(int pageIndex)
 {
     TPages& pages = FDocument->MutablePages();
-    if (pages.empty() || !pages[0].PageView)
+    if (pages.empty() || !pages.HasBox(0))
         return;
-    const TPageBox& first = *pages[0].PageView;
     const int count = PageViewCount();
     bool created = false;
     for (int n : {pageIndex, pageIndex + 1, pageIndex - 1}) {
-        if (n < 0 || n >= count || pages[n].PageView)
+        if (n < 0 || n >= count || pages.HasBox(size_t(n)))
             continue;
-        TOnePage& page = pages[n];
-        page.PageView = TPageBox{first.Left, first.Top + qint64(n) * (first.Height + PageGap), page.Width,
-                                 page.Height};
+        pages.AddBox(size_t(n));
         created = true;
     }
     if (created)
@@ -98,9 +96,9 @@ void TFrmFolvane::EnsurePageViews(int pageIndex)
 void TFrmFolvane::ScrollBoxPagesCanResize()
 {
     const TPages& pages = FDocument->Pages();
-    if (ScrollBoxPages->Tag < 0 || pages.empty() || !pages[0].PageView)
+    if (ScrollBoxPages->Tag < 0 || pages.empty() || !pages.HasBox(0))
         return;
-    const qint64 slot = pages[0].Height + PageGap;
+    const qint64 slot = pages.Slot();
     const qint64 v = ScrollBoxPages->VertPosition();
     EnsurePageViews(static_cast<int>(v / slot + 1));
     // A view taller than two pages would otherwise show empty slots below them.
@@ -118,9 +116,9 @@ void TFrmFolvane::ScrollBoxPagesResize()
 void TFrmFolvane::UpdateCurPage()
 {
     const TPages& pages = FDocument->Pages();
-    if (pages.empty() || !pages[0].PageView)
+    if (pages.empty() || !pages.HasBox(0))
         return;
-    const TPageBox& first = *pages[0].PageView;
+    const TPageBox first = *pages.Box(0);
     const qint64 middle = ScrollBoxPages->VertPosition() + ScrollBoxPages->ClientHeight() / 2;
     const qint64 slot = qint64(first.Height) + PageGap;
     FDocument->SetCurPage(
@@ -134,7 +132,7 @@ void TFrmFolvane::UpdateCurPage()
 void TFrmFolvane::GoToLine(int pageIndex, int line)
 {
     GoToPage(pageIndex);
-    const TPageBox* box = PageViewBox(pageIndex);
+    const std::optional<TPageBox> box = PageViewBox(pageIndex);
     if (!box || line <= 0)
         return;
     const qint64 lineMiddle = box->Top + PageTopMargin + qint64(line) * LineStep() + LineStep() / 2;
@@ -161,13 +159,7 @@ void TFrmFolvane::ScrollBoxPagesExit()
 void TFrmFolvane::CenterPageViews()
 {
     ScrollBoxPages->DisableAutoRange();
-    TPages& pages = FDocument->MutablePages();
-    if (!pages.empty() && pages[0].PageView) {
-        const int left = PageLeftEdge();
-        for (TOnePage& page : pages)
-            if (page.PageView)
-                page.PageView->Left = left;
-    }
+    FDocument->MutablePages().SetBoxLeft(PageLeftEdge());
     ScrollBoxPages->EnableAutoRange();
     ScrollBoxPages->viewport()->update();
 }
@@ -234,7 +226,7 @@ void TFrmFolvane::GoToPage(int pageIndex)
 
 void TFrmFolvane::ScrollPageIntoView(int pageIndex, int dx, int dy)
 {
-    const TPageBox* box = PageViewBox(pageIndex);
+    const std::optional<TPageBox> box = PageViewBox(pageIndex);
     if (!box)
         return;
     const qint64 hpos = ScrollBoxPages->HorzPosition();
@@ -272,16 +264,17 @@ void TFrmFolvane::RelayoutPages()
         return;
 
     int current = FDocument->CurPage() - 1;
-    const qint64 oldSlot = pages[0].Height + PageGap;
-    if (current < 0 || current >= PageViewCount() || !pages[current].PageView) {
+    const qint64 oldSlot = pages.Slot();
+    if (current < 0 || current >= PageViewCount() || !pages.HasBox(size_t(current))) {
         // No page has been current yet: keep the page at the top of the view in place.
         current = std::clamp<int>(static_cast<int>(ScrollBoxPages->VertPosition() / oldSlot), 0, PageViewCount() - 1);
         EnsurePageViews(current);
     }
-    const qint64 oldLeft = pages[current].PageView ? pages[current].PageView->Left - ScrollBoxPages->HorzPosition() : 0;
-    const qint64 oldTop = pages[current].PageView ? pages[current].PageView->Top - ScrollBoxPages->VertPosition() : 0;
-    const qint64 oldHeight = pages[0].Height;
-    const qint64 oldWidth = pages[0].Width;
+    const std::optional<TPageBox> oldBox = pages.Box(size_t(current));
+    const qint64 oldLeft = oldBox ? oldBox->Left - ScrollBoxPages->HorzPosition() : 0;
+    const qint64 oldTop = oldBox ? oldBox->Top - ScrollBoxPages->VertPosition() : 0;
+    const qint64 oldHeight = pages.Height();
+    const qint64 oldWidth = pages.Width();
 
     // The boxes move under the view: the current page waits until they are in place.
     ScrollBoxPages->Tag = -1;
@@ -289,25 +282,12 @@ void TFrmFolvane::RelayoutPages()
     ScrollBoxPages->SetVertPosition(0);
     ScrollBoxPages->SetHorzPosition(0);
 
-    TOnePage& first = pages[0];
-    first.Width = PageWidthFor(FLineFonts[1]);
-    first.Height = PageHeightFor(FLineFonts[1], FLineFonts[2], first.SecondFontLines, PagePublicMsg.LineSpacing);
-    const int left = PageLeftEdge();
-    if (first.PageView)
-        *first.PageView = TPageBox{left, PageGap, first.Width, first.Height};
-    qint64 top = first.Height + 2 * PageGap;
-    for (size_t i = 1; i < pages.size(); ++i) {
-        TOnePage& page = pages[i];
-        page.Width = first.Width;
-        page.Height = first.Height;
-        if (page.PageView)
-            *page.PageView = TPageBox{left, top, page.Width, page.Height};
-        top += page.Height + PageGap;
-    }
+    pages.SetSize(PageWidthFor(FLineFonts[1]), PageHeightFor(FLineFonts[1], FLineFonts[2], 0, PagePublicMsg.LineSpacing));
+    pages.SetBoxLeft(PageLeftEdge());
     ScrollBoxPages->EnableAutoRange();
 
-    const qint64 dx = RoundDiv(oldLeft * first.Width, oldWidth);
-    const qint64 dy = RoundDiv(oldTop * first.Height, oldHeight);
+    const qint64 dx = RoundDiv(oldLeft * pages.Width(), oldWidth);
+    const qint64 dy = RoundDiv(oldTop * pages.Height(), oldHeight);
     ScrollPageIntoView(current, ClampToInt(dx), ClampToInt(dy));
     ScrollBoxPages->Tag = 0;
     ScrollBoxPagesCanResize();

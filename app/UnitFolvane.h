@@ -248,7 +248,7 @@ private:
 
     // TPageViewClient
     int PageViewCount() const override;
-    const TPageBox* PageViewBox(int index) const override;
+    std::optional<TPageBox> PageViewBox(int index) const override;
     QImage RenderPageView(int index) override;
     void PageViewPainted(int index, const QRect& boxInViewport) override;
 

@@ -52,21 +52,19 @@ struct TBook {
     TPages Pages;
 };
 
-// A book of distinct Traditional pages, then copies of its pages up to the
-// wanted count (they share the one buffer, as the pages of a real book do).
+// A book of distinct Traditional pages, repeated up to the wanted count
+// (converting a whole book of 100,000 pages would take the benchmark long).
 TBook MakeTraditionalBook(int pageCount, uint32_t seed, const std::array<TLineFont, 3>& fonts, int spacing)
 {
     constexpr int DistinctPages = 1000;
     const QByteArray simplified = MakeBook(qint64(DistinctPages) * LinesPerPage * 80, TBookEncoding::Gbk, seed);
     TBook book;
-    book.Text = TextFromGbk(ToTraditional(simplified));
+    const QByteArray traditional = ToTraditional(simplified);
+    book.Text = TextFromGbk(traditional.repeated(pageCount / DistinctPages + 2));
     int32_t chars = 0;
     BuildPages(book.Pages, book.Text, fonts[1], fonts[2], spacing, chars);
-    const size_t distinct = book.Pages.size() - 1; // the last page may be short
-    book.Pages.resize(distinct);
-    while (book.Pages.size() < size_t(pageCount))
-        book.Pages.push_back(book.Pages[book.Pages.size() % distinct]);
-    book.Pages.resize(size_t(pageCount));
+    while (book.Pages.size() > size_t(pageCount))
+        book.Pages.PopBack();
     return book;
 }
 

@@ -8,6 +8,7 @@
 #include "BookGenerator.h"
 #include "app/library/ChapterList.h"
 #include "app/library/TextSearch.h"
+#include "app/model/TextReader.h"
 #include "common/Gbk.h"
 
 #include <QCommandLineParser>
@@ -77,7 +78,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "searchbench: cannot read %s\n", qPrintable(path));
         return 1;
     }
-    const TSourceTextPtr text = KeepSourceText(file);
+    const TSourceTextPtr text = std::make_shared<const TSourceText>(std::move(file.Text));
     Print("book_mb", text->Text.size() / 1048576.0, "MiB");
     Print("source_lines", double(text->LineCount()), "lines");
     Print("md5sum_ms", Md5sumMs(path), "ms");

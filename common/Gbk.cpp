@@ -441,6 +441,19 @@ char* TGbkEncoder::Encode(QStringView text, char* out)
         FPendingHigh = 0;
     }
     while (p < end) {
+        // Four units at a time while none is a surrogate: the bulk of every book.
+        while (end - p >= 4) {
+            const uint32_t s0 = table[p[0]];
+            const uint32_t s1 = table[p[1]];
+            const uint32_t s2 = table[p[2]];
+            const uint32_t s3 = table[p[3]];
+            if (s0 == SurrogateMark || s1 == SurrogateMark || s2 == SurrogateMark || s3 == SurrogateMark)
+                break;
+            out = Put(Put(Put(Put(out, s0), s1), s2), s3);
+            p += 4;
+        }
+        if (p == end)
+            break;
         const char16_t u = *p++;
         const uint32_t stored = table[u];
         if (stored != SurrogateMark) {

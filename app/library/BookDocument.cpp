@@ -9,14 +9,15 @@
 
 namespace {
 
-TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncodingChoice choice)
+TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncodingChoice choice,
+                          const std::atomic<bool>* cancel)
 {
     TLoadedBook book;
     book.Path = path;
     book.Choice = choice;
     // One read gives both the key and the text; the pages are laid out while
     // the digest is still being taken.
-    book.Text = ReadTextFileDigestPending(path, choice);
+    book.Text = ReadTextFileDigestPending(path, choice, cancel);
     if (!book.Failed()) {
         try {
             BuildPages(book.Pages, book.Text, layout.Body, layout.Second, layout.LineSpacing, book.TotalChars);
@@ -34,16 +35,16 @@ TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncod
 } // namespace
 
 TLoadedBook LoadBook(const QString& path, const TPageLayout& layout, const QString& choiceFile,
-                     TEncodingChoice choice)
+                     TEncodingChoice choice, const std::atomic<bool>* cancel)
 {
-    TLoadedBook book = ReadAndLayOut(path, layout, choice);
+    TLoadedBook book = ReadAndLayOut(path, layout, choice, cancel);
     if (choice != TEncodingChoice::Auto || choiceFile.isEmpty() || book.Key.isEmpty())
         return book;
     // The key comes from the read itself, so a book with a choice of its own is read twice.
     const TEncodingChoice chosen = ReadEncodingChoice(choiceFile, book.Key);
     if (chosen == TEncodingChoice::Auto)
         return book;
-    return ReadAndLayOut(path, layout, chosen);
+    return ReadAndLayOut(path, layout, chosen, cancel);
 }
 
 TBookDocument::TBookDocument(QString markFile, QObject* parent)
@@ -82,7 +83,7 @@ TSaveResult TBookDocument::ChooseEncoding(TEncodingChoice choice, const TPageLay
     if (book.Failed() || book.Key != FFileKey)
         return stored;
     const int oldPage = std::max(FCurPage, 1);
-    const int32_t line = FPages.empty() ? 0 : FPages[oldPage - 1].LinePos[0].LineIndex;
+    const int32_t line = FPages.empty() ? 0 : FPages.Start(size_t(oldPage - 1)).LineIndex;
     int startPage = FindPageOfPos(book.Pages, QStringLiteral("0/%1").arg(line));
     if (startPage < 0)
         startPage = std::min<int>(oldPage, int(book.Pages.size())) - 1;
@@ -119,8 +120,8 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     FPath = book.Path;
     FEncoding = book.Text.Encoding;
     FEncodingChoice = book.Choice;
-    FSource = KeepSourceText(book.Text);
     FPages = std::move(book.Pages);
+    FSource = FPages.Source();
     FTotalChars = book.TotalChars;
     FFileKey = book.Key;
     FMarkRecord = storedRecord;
@@ -140,7 +141,7 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
         NextMarkToken(marks, token);
         const int index = FindPageOfPos(FPages, token);
         if (index >= 0)
-            FPages[index].Bookmarked = true;
+            FPages.SetBookmarked(size_t(index), true);
     }
     FCurPage = FPages.empty() ? 0 : std::min(startPage, PageCount() - 1) + 1;
     emit BookChanged();
@@ -158,16 +159,16 @@ std::vector<int> TBookDocument::MarkedPages() const
 {
     std::vector<int> marked;
     for (int i = 0; i < PageCount(); ++i)
-        if (FPages[i].Bookmarked)
+        if (FPages.Bookmarked(size_t(i)))
             marked.push_back(i);
     return marked;
 }
 
 void TBookDocument::SetMark(int pageIndex, bool marked)
 {
-    if (pageIndex < 0 || pageIndex >= PageCount() || FPages[pageIndex].Bookmarked == marked)
+    if (pageIndex < 0 || pageIndex >= PageCount() || FPages.Bookmarked(size_t(pageIndex)) == marked)
         return;
-    FPages[pageIndex].Bookmarked = marked;
+    FPages.SetBookmarked(size_t(pageIndex), marked);
     emit MarkChanged(pageIndex);
 }
 

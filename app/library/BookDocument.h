@@ -43,9 +43,10 @@ struct TLoadedBook {
 };
 
 // Reads the book with the given encoding, or, for Auto, with the one chosen
-// for it by hand in choiceFile (detected when there is none).
+// for it by hand in choiceFile (detected when there is none). Setting
+// *cancel calls the read off (the book then fails).
 TLoadedBook LoadBook(const QString& path, const TPageLayout& layout, const QString& choiceFile = {},
-                     TEncodingChoice choice = TEncodingChoice::Auto);
+                     TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 
 class TBookDocument : public QObject {
     Q_OBJECT

@@ -116,16 +116,16 @@ TMarkRead ReadBookmarkRecord(const QString& markFile, const QString& key)
 QString BuildMarkValue(const TPages& pages, int curPage)
 {
     QString value;
-    for (const TOnePage& page : pages) {
-        if (!page.Bookmarked)
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!pages.Bookmarked(i))
             continue;
         if (!value.isEmpty())
             value += u'|';
-        value += PositionText(page.LinePos[0]);
+        value += PositionText(pages.Start(i));
     }
     // The current page may still name a page of the previous book.
     if (curPage > 1 && static_cast<size_t>(curPage) <= pages.size())
-        value += u'^' + PositionText(pages[curPage - 1].LinePos[0]);
+        value += u'^' + PositionText(pages.Start(size_t(curPage - 1)));
     return value;
 }
 

@@ -361,8 +361,8 @@ TChapterRuleHits ScoreRule(TChapterRule rule, const std::vector<const TChapterHe
     }
     continuity /= double(n - 1);
     spacing /= double(n - 1);
-    const double first = text.Lines[hits.front()->Line].Start;
-    const double last = text.Lines[hits.back()->Line].Start;
+    const double first = double(text.LineStart(hits.front()->Line));
+    const double last = double(text.LineStart(hits.back()->Line));
     const double coverage = text.Text.isEmpty() ? 0 : std::min(1.0, (last - first) / double(text.Text.size()));
     result.Score = 0.6 * continuity + 0.2 * spacing + 0.2 * std::min(1.0, coverage * 2);
     return result;
@@ -423,27 +423,31 @@ bool MatchChapterHeading(QStringView line, TChapterRule& rule, int& ordinal)
 TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* cancel)
 {
     TChapterScan scan;
-    const qsizetype count = text.LineCount();
-    for (qsizetype k = 0; k < count; ++k) {
+    bool cancelled = false;
+    text.ForEachLine([&](qsizetype k, qsizetype, QByteArrayView source) {
         if (cancel && k % LinesPerCancelCheck == 0 && cancel->load(std::memory_order_relaxed)) {
-            scan = TChapterScan();
-            scan.Cancelled = true;
-            return scan;
+            cancelled = true;
+            return false;
         }
-        const TSourceLine& source = text.Lines[size_t(k)];
         // Body paragraphs are long: most lines end here.
-        if (source.Length > MaxHeadingBytes + 64 || source.Length == 0)
-            continue;
-        const QByteArrayView line = TrimLine(text.Line(k));
+        if (source.size() > MaxHeadingBytes + 64 || source.size() == 0)
+            return true;
+        const QByteArrayView line = TrimLine(source);
         if (line.size() > MaxHeadingBytes || !MayBeginHeading(line))
-            continue;
+            return true;
         const QString decoded = FromGbk(line);
         TChapterHeading heading;
         if (!MatchChapterHeading(decoded, heading.Rule, heading.Ordinal))
-            continue;
+            return true;
         heading.Line = int32_t(k);
         heading.Title = decoded;
         scan.Candidates.push_back(std::move(heading));
+        return true;
+    });
+    if (cancelled) {
+        scan = TChapterScan();
+        scan.Cancelled = true;
+        return scan;
     }
 
     std::array<std::vector<const TChapterHeading*>, ChapterRuleCount> byRule;

@@ -1,30 +1,16 @@
 #pragma once
-// The decoded text of the open book, kept beside its pages for the readers
-// that need whole source lines (chapter list, search). Shared and never
-// changed once made, so a worker thread may read it while the window goes on.
+// Lookups between the source text of the open book and its pages. The text
+// (TSourceText) is shared and never changed once made, so a worker thread
+// may read it while the window goes on.
 
 #include "app/model/PageModel.h"
-#include "app/model/TextReader.h"
+#include "app/model/SourceLines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <memory>
 #include <vector>
-
-struct TSourceText {
-    QByteArray Text;
-    std::vector<TSourceLine> Lines;
-
-    qsizetype LineCount() const { return qsizetype(Lines.size()); }
-    QByteArrayView Line(qsizetype k) const { return {Text.constData() + Lines[k].Start, Lines[k].Length}; }
-};
-
-using TSourceTextPtr = std::shared_ptr<const TSourceText>;
-
-// Takes the lines of text (leaving them empty) and shares its buffer; call
-// once the digest is done, before text is dropped.
-TSourceTextPtr KeepSourceText(TTextFile& text);
 
 // 0-based index of the page holding source position pos: the last page that
 // begins at or before it; -1 when there are no pages.

@@ -175,8 +175,7 @@ std::vector<TTextMatch> FindMatches(
     std::vector<TTextMatch> matches;
     const char* data = text.Text.constData();
     const qsizetype size = text.Text.size();
-    const auto& lines = text.Lines;
-    if (lines.empty())
+    if (text.LineCount() == 0)
         return matches;
     std::vector<TNeedle> needles;
     for (QByteArrayView bytes : {needle, otherNeedle})
@@ -187,7 +186,7 @@ std::vector<TTextMatch> FindMatches(
 
     // Each needle's next occurrence; the earlier of them is taken next.
     std::vector<qsizetype> next(needles.size(), -1);
-    qsizetype line = 0;
+    TLineSpan line{-1, 0, -1};
     qsizetype pos = 0;
     for (qsizetype chunk = 0; chunk < size; chunk += SearchChunk) {
         if (cancel && cancel->load(std::memory_order_relaxed))
@@ -207,18 +206,15 @@ std::vector<TTextMatch> FindMatches(
             if (best < 0)
                 break;
             const qsizetype length = needles[which].Size();
-            // Lines come in order: move on to the one holding best.
-            line = std::upper_bound(lines.begin() + line, lines.end(), best,
-                       [](qsizetype p, const TSourceLine& l) { return p < l.Start; })
-                - lines.begin() - 1;
-            const TSourceLine& l = lines[size_t(std::max<qsizetype>(line, 0))];
-            if (line >= 0 && best + length <= qsizetype(l.Start) + l.Length && StartsCharacter(data, l.Start, best)) {
-                matches.push_back({int32_t(line), int32_t(best - l.Start), int32_t(length)});
+            // Matches come in order: the line holding best is this one or a later one.
+            if (line.Index < 0 || best >= text.StartAfter(line.Start, line.Length))
+                line = text.LineHolding(best);
+            if (best + length <= line.Start + line.Length && StartsCharacter(data, line.Start, best)) {
+                matches.push_back({int32_t(line.Index), int32_t(best - line.Start), int32_t(length)});
                 pos = best + length;
             } else {
                 pos = best + 1;
             }
-            line = std::max<qsizetype>(line, 0);
         }
         pos = std::max(pos, chunkEnd);
     }
@@ -257,7 +253,7 @@ std::vector<TLineHighlight> HighlightsOf(const TPages& pages, const TSourceText&
     if (page < 0)
         return pieces;
     const int32_t matchEnd = match.Offset + match.Length;
-    const int32_t lineLength = text.Lines[size_t(match.Line)].Length;
+    const int32_t lineLength = int32_t(text.Line(match.Line).size());
     // The display line holding the start, then on while the match goes on.
     int i = 0;
     const TOnePage* p = &pages[size_t(page)];
@@ -288,18 +284,13 @@ std::vector<TLineHighlight> HighlightsOf(const TPages& pages, const TSourceText&
     return pieces;
 }
 
-void SetHighlights(TPages& pages, std::span<const TLineHighlight> old, std::span<const TLineHighlight> now)
+void SetHighlights(TPages& pages, std::span<const TLineHighlight> now)
 {
-    for (const TLineHighlight& h : old)
-        if (h.Page >= 0 && h.Page < int(pages.size()) && h.Line >= 0 && h.Line < LinesPerPage) {
-            pages[size_t(h.Page)].HiStart[size_t(h.Line)] = 0;
-            pages[size_t(h.Page)].HiEnd[size_t(h.Line)] = 0;
-        }
+    std::vector<TLineHighlight> kept;
     for (const TLineHighlight& h : now)
-        if (h.Page >= 0 && h.Page < int(pages.size()) && h.Line >= 0 && h.Line < LinesPerPage) {
-            pages[size_t(h.Page)].HiStart[size_t(h.Line)] = h.Start;
-            pages[size_t(h.Page)].HiEnd[size_t(h.Line)] = h.End;
-        }
+        if (h.Page >= 0 && h.Page < int(pages.size()) && h.Line >= 0 && h.Line < LinesPerPage)
+            kept.push_back(h);
+    pages.SetHighlights(std::move(kept));
 }
 
 TTextSearch::TTextSearch(QObject* parent)

@@ -72,21 +72,11 @@ TMatchStep StepMatch(std::span<const TTextMatch> matches, int current, bool forw
 // The first match at or after pos, or the first of all when none follows.
 int FirstMatchFrom(std::span<const TTextMatch> matches, TLinePos pos);
 
-// One piece of highlight: bytes [Start, End) of display line Line of page Page.
-struct TLineHighlight {
-    int Page = 0;
-    int Line = 0;
-    int8_t Start = 0;
-    int8_t End = 0;
-
-    friend bool operator==(const TLineHighlight&, const TLineHighlight&) = default;
-};
-
 // The display lines a match covers, in order; empty when the pages do not
 // hold it.
 std::vector<TLineHighlight> HighlightsOf(const TPages& pages, const TSourceText& text, const TTextMatch& match);
-// Clears the highlights of old and sets those of now.
-void SetHighlights(TPages& pages, std::span<const TLineHighlight> old, std::span<const TLineHighlight> now);
+// Makes now the highlights of the pages, in place of those before.
+void SetHighlights(TPages& pages, std::span<const TLineHighlight> now);
 
 // Runs FindMatches on a thread of its own; a new Start cancels the search
 // before it, so typing on never waits for an old query.

@@ -5,8 +5,7 @@
 
 void SetConvertMode(TPages& pages, int mode)
 {
-    for (TOnePage& page : pages)
-        page.ConvertMode = mode;
+    pages.SetConvertMode(mode);
 }
 
 void ApplyPageConversion(TOnePage& page)

@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 constexpr int LinesPerPage = 40;
@@ -97,15 +99,16 @@ private:
     int8_t FConversion = 0;
 };
 
+// One page as the reading area, the page list and the export see it. A book
+// does not keep these: TPages makes one when it is asked for.
 struct TOnePage {
     std::optional<TPageBox> PageView;
     TPageLines Lines;
-    // The page's source text is not copied: it is gathered on demand from the
-    // buffer (SourceTextOf), since nothing but the export reads it.
+    // Whether the last display line goes on on the next page.
     bool EndsInLine = false;
     std::array<TLinePos, LinesPerPage> LinePos{};
     // A kind is 1 or 2 and a highlight lies within a line of 80 bytes: a byte
-    // each is enough, and saves a tenth of a big book's memory.
+    // each is enough.
     std::array<int8_t, LinesPerPage> LineKind{};
     std::array<int8_t, LinesPerPage> HiStart{};
     std::array<int8_t, LinesPerPage> HiEnd{};
@@ -119,7 +122,122 @@ struct TOnePage {
     int32_t ConvertMode = 0; // 0 none, 1 to Simplified, 2 to Traditional
 };
 
-using TPages = std::vector<TOnePage>;
+class TSourceText;
+
+// A highlighted part of one display line: bytes [Start, End) of line Line of
+// page Page (0-based).
+struct TLineHighlight {
+    int Page = 0;
+    int Line = 0;
+    int8_t Start = 0;
+    int8_t End = 0;
+
+    friend bool operator==(const TLineHighlight&, const TLineHighlight&) = default;
+};
+
+// The pages of a book. A page is kept as where it begins in the source text
+// (a few bytes), so a book of millions of pages costs little; its display
+// lines are cut again when the page is asked for. The pages asked for lately
+// stay made: a reference to one holds until MadePagesKept other pages have
+// been asked for. What a page shows beyond its text (its box in the reading
+// area, its mark, the script, highlights) is kept here and copied into a page
+// whenever it is asked for. Made pages are a cache of the window's thread.
+class TPages {
+public:
+    static constexpr int MadePagesKept = 128;
+
+    TPages();
+    ~TPages();
+    TPages(TPages&& other) noexcept;
+    TPages& operator=(TPages&& other) noexcept;
+    TPages(const TPages& other);
+    TPages& operator=(const TPages& other);
+
+    size_t size() const { return FStarts.size(); }
+    bool empty() const { return FStarts.empty(); }
+    TOnePage& operator[](size_t i);
+    const TOnePage& operator[](size_t i) const;
+    const TOnePage& front() const { return (*this)[0]; }
+    const TOnePage& back() const { return (*this)[size() - 1]; }
+
+    // Where page i begins: its first display line.
+    TLinePos Start(size_t i) const { return FStarts[i]; }
+    const std::vector<TLinePos>& Starts() const { return FStarts; }
+    const std::shared_ptr<const TSourceText>& Source() const { return FSource; }
+    int MaxBytes() const { return FMaxBytes; }
+
+    // Replaces the pages by those beginning at starts, cut from source with
+    // maxBytes a display line.
+    void Reset(std::shared_ptr<const TSourceText> source, std::vector<TLinePos> starts, int maxBytes, int32_t width,
+               int32_t height);
+    void Append(TLinePos start);
+    void PopBack();
+
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    void SetSize(int32_t width, int32_t height);
+
+    bool Bookmarked(size_t i) const { return FMarked[i]; }
+    void SetBookmarked(size_t i, bool marked);
+    int ConvertMode() const { return FConvertMode; }
+    void SetConvertMode(int mode) { FConvertMode = mode; }
+    const std::vector<TLineHighlight>& Highlights() const { return FHighlights; }
+    void SetHighlights(std::vector<TLineHighlight> highlights);
+
+    // The boxes of the reading area: page i's box lies at PageGap + i slots
+    // from the top, at BoxLeft, once it has been given one.
+    bool HasBox(size_t i) const { return FBoxed[i]; }
+    std::optional<TPageBox> Box(size_t i) const;
+    void AddBox(size_t i) { FBoxed[i] = true; }
+    int BoxLeft() const { return FBoxLeft; }
+    void SetBoxLeft(int left) { FBoxLeft = left; }
+    qint64 Slot() const { return qint64(FHeight) + PageGap; }
+
+    // How many pages are made at the moment.
+    size_t MadeCount() const { return FMade.size(); }
+
+    template <typename TPagesRef, typename TPage> class TIterator {
+    public:
+        using value_type = TOnePage;
+        using difference_type = std::ptrdiff_t;
+        TIterator() = default;
+        TIterator(TPagesRef* pages, size_t i) : FPages(pages), FIndex(i) {}
+        TPage& operator*() const { return (*FPages)[FIndex]; }
+        TIterator& operator++() { ++FIndex; return *this; }
+        TIterator operator++(int) { TIterator old = *this; ++FIndex; return old; }
+        friend bool operator==(const TIterator&, const TIterator&) = default;
+
+    private:
+        TPagesRef* FPages = nullptr;
+        size_t FIndex = 0;
+    };
+    using iterator = TIterator<TPages, TOnePage>;
+    using const_iterator = TIterator<const TPages, const TOnePage>;
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size()}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct TMade;
+    TOnePage& Made(size_t i) const;
+    void Make(TOnePage& page, size_t i) const;
+    void Refresh(TOnePage& page, size_t i) const;
+    void Forget() const;
+
+    std::shared_ptr<const TSourceText> FSource;
+    std::vector<TLinePos> FStarts;
+    std::vector<bool> FMarked;
+    std::vector<bool> FBoxed;
+    std::vector<TLineHighlight> FHighlights;
+    int FMaxBytes = MaxLineBytes;
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    int FBoxLeft = 0;
+    int FConvertMode = 0;
+    mutable std::unordered_map<size_t, std::unique_ptr<TMade>> FMade;
+    mutable uint64_t FClock = 0;
+};
 
 // Page width and height, shadow included, for the given line metrics.
 int32_t PageWidthFor(const TLineFont& body);

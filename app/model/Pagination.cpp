@@ -2,6 +2,7 @@
 
 #include "common/FolvaneFun.h"
 #include "common/Gbk.h"
+#include "app/model/SourceLines.h"
 
 #include <algorithm>
 #include <bit>
@@ -208,36 +209,6 @@ void ForEachPiece(QByteArrayView line, int n, auto&& add)
         add(int32_t(start), int32_t(length - start));
 }
 
-void BeginPage(TPages& pages, qsizetype i, const QByteArray& buffer, int32_t width, int32_t height)
-{
-    if (i == qsizetype(pages.size()))
-        pages.emplace_back();
-    TOnePage& page = pages[i];
-    page.Lines.clear();
-    page.Lines.setBuffer(buffer);
-    // A reused record would otherwise keep the flag of its last document.
-    page.EndsInLine = false;
-    page.SecondFontLines = 0;
-    page.Height = height;
-    page.Width = width;
-    page.TopMargin = PageTopMargin;
-    page.BottomMargin = PageBottomMargin;
-    page.SideMargin = PageSideMargin;
-    page.Bookmarked = false;
-    page.ConvertMode = 0;
-}
-
-// An upper bound of the pages text will need: every piece but the last of a
-// line has at least n - 1 bytes.
-qsizetype PagesNeeded(const TTextFile& text, int n)
-{
-    const qsizetype least = std::max(n - 1, 1);
-    qsizetype lines = 0;
-    for (const TSourceLine& line : text.Lines)
-        lines += std::max<qsizetype>(1, (line.Length + least - 1) / least);
-    return lines / LinesPerPage + 1;
-}
-
 } // namespace
 
 void CutByBytes(QByteArrayList& pieces, QList<int32_t>& offsets, QByteArrayView line, int n)
@@ -261,121 +232,138 @@ int ClassifyLine(QByteArrayView)
     return 1;
 }
 
+qsizetype CutWindow(size_t pieces, int n)
+{
+    // A piece is at most n bytes, or one character of up to four; the
+    // character after the last piece decides where that piece ends.
+    return qsizetype(pieces) * std::max(PieceBytes(n), 4) + 8;
+}
+
+int CutPiecesFrom(std::span<TPiece> pieces, QByteArrayView rest, bool lineEnds, int32_t from, int n)
+{
+    if (pieces.empty() || (rest.isEmpty() && from > 0))
+        return 0;
+    const QByteArrayView part = lineEnds ? rest : rest.first(std::min(rest.size(), CutWindow(pieces.size(), n)));
+    int count = 0;
+    ForEachPiece(part, n, [&](int32_t offset, int32_t length) {
+        // Without the line's end the last piece of the part is no real one.
+        if (count >= int(pieces.size()) || (!lineEnds && offset + length >= part.size()))
+            return;
+        pieces[size_t(count++)] = {from + offset, length};
+    });
+    return count;
+}
+
+int CutPiecesFrom(std::span<TPiece> pieces, QByteArrayView line, int32_t from, int n)
+{
+    if (from > line.size())
+        return 0;
+    return CutPiecesFrom(pieces, line.sliced(from), true, from, n);
+}
+
 void BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont, const TLineFont& secondFont,
     int lineSpacing, int32_t& totalChars)
 {
+    BuildPages(pages, text.Text, bodyFont, secondFont, lineSpacing, totalChars);
+}
+
+void BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont, const TLineFont& secondFont,
+    int lineSpacing, int32_t& totalChars)
+{
     const int n = PieceBytes(bodyFont.MaxBytes);
-    const int32_t width = PageWidthFor(bodyFont);
-    const int32_t height = PageHeightFor(bodyFont, secondFont, 0, lineSpacing);
-    const qsizetype needed = PagesNeeded(text, n);
-    if (needed > qsizetype(pages.capacity())) {
-        pages.reserve(needed);
-        const qsizetype unused = qsizetype(pages.capacity() - pages.size());
-        AdviseLargeBuffer(pages.data() + pages.size(), unused * qsizetype(sizeof(TOnePage)));
-    }
-
-    qsizetype i = 0;
-    BeginPage(pages, i, text.Text, width, height);
-    TOnePage* page = &pages[i];
+    // Pages and line marks are gathered here and handed over at the end:
+    // a book of empty lines makes this loop run a hundred million times.
+    std::vector<TLinePos> starts;
+    starts.reserve(size_t(text.size() / (LinesPerPage * 40) + 16));
+    std::vector<TLineMark> marks;
+    marks.reserve(size_t(text.size() / 2048 + 16));
+    qsizetype lastMark = 0;
+    int linesOnPage = LinesPerPage;
+    int32_t lineIndex = 0;
+    auto addPiece = [&](int32_t start) {
+        if (linesOnPage == LinesPerPage) {
+            starts.push_back({start, lineIndex});
+            linesOnPage = 0;
+        }
+        ++linesOnPage;
+    };
     int64_t chars = 0;
-    const auto* bytes = reinterpret_cast<const uchar*>(text.Text.constData());
-    TTextLeadScan textScan(bytes, text.Text.size());
-    const qsizetype lineCount = text.LineCount();
-    for (qsizetype k = 0; k < lineCount; ++k) {
-        const TSourceLine& source = text.Lines[k];
-        const qsizetype end = source.Start + source.Length;
-        const int kind = ClassifyLine(text.Line(k));
-        auto addPiece = [&](int32_t start, int32_t length, bool lastPiece) {
-            const int idx = page->Lines.append(source.Start + start, length);
-            page->LinePos[idx] = { start, int32_t(k) };
-            page->LineKind[idx] = int8_t(kind);
-            page->HiStart[idx] = 0;
-            page->HiEnd[idx] = 0;
-            if (kind != 1) {
-                ++page->SecondFontLines;
-                page->Height += secondFont.Height - bodyFont.Height;
+    const auto* bytes = reinterpret_cast<const uchar*>(text.constData());
+    TTextLeadScan textScan(bytes, text.size());
+    ForEachSourceLine(text, [&](qsizetype lineStart, qsizetype lineLength) {
+        if (TSourceText::WantsMark(lineIndex, lineStart, lastMark)) {
+            marks.push_back({lineIndex, int32_t(lineStart)});
+            lastMark = lineStart;
+        }
+        if (lineLength == 0) {
+            addPiece(0);
+            ++lineIndex;
+            return;
+        }
+        // The scan only moves forward: what lies before the line is asked first.
+        const int64_t leadsBefore = textScan.LeadsBefore(lineStart);
+        const int64_t digitsBefore = textScan.DigitPairsBefore(lineStart);
+        if (lineLength <= n) {
+            addPiece(0);
+        } else {
+            qsizetype start = 0;
+            for (;;) {
+                addPiece(int32_t(start));
+                if (start + n >= lineLength)
+                    break;
+                int32_t length = 0;
+                if (textScan.DigitPairNear(lineStart + start + n - 3, lineStart + start + n - 1))
+                    // A four-byte character may cross the cut.
+                    length = WalkPiece(QByteArrayView(text.constData() + lineStart, lineLength), start, n);
+                else
+                    length = PieceLength(textScan.IsLead(lineStart + start + n - 1), n);
+                start += length;
+                // At one byte a line, a double-byte character may end the line exactly.
+                if (start >= lineLength)
+                    break;
             }
-            if (idx >= LinesPerPage - 1) {
-                page->EndsInLine = !lastPiece;
-                BeginPage(pages, ++i, text.Text, width, height);
-                page = &pages[i];
-            }
-        };
-        // Lines not made by the reader may follow a lead byte: they are cut
-        // character by character.
-        if (source.Start > 0 && IsGbkLeadByte(bytes[source.Start - 1])) {
-            const QByteArrayView line = text.Line(k);
-            WalkPieces(line, n,
-                [&](int32_t start, int32_t length) { addPiece(start, length, start + length >= source.Length); });
-            chars += GbkCharCount(line);
-            continue;
         }
-        const int64_t leadsBefore = source.Length == 0 ? 0 : textScan.LeadsBefore(source.Start);
-        const int64_t digitsBefore = source.Length == 0 ? 0 : textScan.DigitPairsBefore(source.Start);
-        qsizetype start = 0;
-        for (;;) {
-            const bool lastPiece = start + n >= source.Length;
-            int32_t length = 0;
-            if (lastPiece)
-                length = int32_t(source.Length - start);
-            else if (textScan.DigitPairNear(source.Start + start + n - 3, source.Start + start + n - 1))
-                // A four-byte character may cross the cut.
-                length = WalkPiece(text.Line(k), start, n);
-            else
-                length = PieceLength(textScan.IsLead(source.Start + start + n - 1), n);
-            addPiece(int32_t(start), length, lastPiece);
-            if (lastPiece)
-                break;
-            start += length;
-        }
-        if (source.Length > 0) {
-            // A lead byte in the last place has no trail byte: a character by itself.
-            const int64_t lonely = textScan.IsLead(end - 1) ? 1 : 0;
-            if (textScan.DigitPairsBefore(end) != digitsBefore)
-                chars += GbkCharCount(text.Line(k));
-            else
-                chars += source.Length - (textScan.LeadsBefore(end) - leadsBefore - lonely);
-        }
-    }
+        const qsizetype end = lineStart + lineLength;
+        // A lead byte in the last place has no trail byte: a character by itself.
+        const int64_t lonely = textScan.IsLead(end - 1) ? 1 : 0;
+        if (textScan.DigitPairsBefore(end) != digitsBefore)
+            chars += GbkCharCount(QByteArrayView(text.constData() + lineStart, lineLength));
+        else
+            chars += lineLength - (textScan.LeadsBefore(end) - leadsBefore - lonely);
+        ++lineIndex;
+    });
     totalChars = int32_t(chars);
-
-    const qsizetype inUse = i + (page->Lines.isEmpty() ? 0 : 1);
-    while (qsizetype(pages.size()) > inUse)
-        RemoveLastPage(pages);
-    // Records of a long book read before are not kept for a short one.
-    if (pages.capacity() > 2 * pages.size() + 64)
-        pages.shrink_to_fit();
+    starts.shrink_to_fit();
+    marks.shrink_to_fit();
+    pages.Reset(std::make_shared<const TSourceText>(text, std::move(marks), lineIndex), std::move(starts), n,
+                PageWidthFor(bodyFont), PageHeightFor(bodyFont, secondFont, 0, lineSpacing));
 }
 
 void RemoveLastPage(TPages& pages)
 {
-    if (!pages.empty())
-        pages.pop_back();
+    pages.PopBack();
 }
 
-void GatherPageText(QByteArrayList& target, const TTextFile& text, int32_t startOffset, int32_t startLine,
+void GatherPageText(QByteArrayList& target, const TSourceText& text, int32_t startOffset, int32_t startLine,
     int32_t endLine, int32_t endOffset)
 {
     if (startLine > endLine || startLine < 0 || endLine >= text.LineCount())
         return;
-    // Bytes from..to of line k, to included, kept within the line.
-    auto add = [&](int32_t k, int32_t from, int32_t to) {
-        const QByteArrayView line = text.Line(k);
+    // Bytes from..to of a line, to included, kept within the line.
+    auto add = [&](QByteArrayView line, int32_t from, int32_t to) {
         from = std::clamp<int32_t>(from, 0, int32_t(line.size()));
         to = std::clamp<int32_t>(to, from - 1, int32_t(line.size()) - 1);
         target.append(line.sliced(from, to - from + 1).toByteArray());
     };
-    if (startLine == endLine) {
-        add(startLine, startOffset, endOffset);
-        return;
+    qsizetype start = text.LineStart(startLine);
+    for (int32_t k = startLine; k <= endLine; ++k) {
+        const QByteArrayView line = text.LineAt(start);
+        add(line, k == startLine ? startOffset : 0, k == endLine ? endOffset : INT32_MAX - 1);
+        start = text.StartAfter(start, line.size());
     }
-    add(startLine, startOffset, INT32_MAX - 1);
-    for (int32_t k = startLine + 1; k < endLine; ++k)
-        target.append(text.Line(k).toByteArray());
-    add(endLine, 0, endOffset);
 }
 
-QByteArrayList SourceTextOf(const TOnePage& page, const TTextFile& text, int maxBytes)
+QByteArrayList SourceTextOf(const TOnePage& page, const TSourceText& text, int maxBytes)
 {
     QByteArrayList result;
     const int count = page.Lines.count();
@@ -387,11 +375,9 @@ QByteArrayList SourceTextOf(const TOnePage& page, const TTextFile& text, int max
         return result;
     // The page's own copy of its last line may have been converted; the
     // source tells where that line really ends.
-    int32_t lastLength = 0;
-    ForEachPiece(text.Line(last.LineIndex), maxBytes, [&](int32_t offset, int32_t length) {
-        if (offset == last.Offset)
-            lastLength = length;
-    });
+    std::array<TPiece, 1> piece;
+    const int32_t lastLength =
+        CutPiecesFrom(piece, text.Line(last.LineIndex), last.Offset, maxBytes) == 1 ? piece[0].Length : 0;
     GatherPageText(result, text, first.Offset, first.LineIndex, last.LineIndex, last.Offset + lastLength - 1);
     return result;
 }
@@ -411,24 +397,24 @@ int FindPageOfPos(const TPages& pages, const QString& position)
     const TLinePos pos { offset, lineIndex };
 
     // Pages begin in increasing order: the last one that begins at or before pos.
-    const auto after = std::upper_bound(
-        pages.begin(), pages.end(), pos, [](const TLinePos& p, const TOnePage& page) { return p < page.LinePos[0]; });
-    if (after == pages.begin())
+    const std::vector<TLinePos>& starts = pages.Starts();
+    const auto after = std::upper_bound(starts.begin(), starts.end(), pos);
+    if (after == starts.begin())
         return -1;
-    const auto found = after - 1;
-    if (after == pages.end()) {
-        const int count = found->Lines.count();
+    const int found = int(after - starts.begin()) - 1;
+    if (after == starts.end()) {
+        const TOnePage& last = pages[size_t(found)];
+        const int count = last.Lines.count();
         if (count > 0) {
-            const TLinePos line = found->LinePos[count - 1];
-            const qsizetype lineEnd = line.Offset + found->Lines.at(count - 1).size();
+            const TLinePos line = last.LinePos[count - 1];
+            const qsizetype lineEnd = line.Offset + last.Lines.original(count - 1).size();
             const bool inside = pos.LineIndex == line.LineIndex && pos.Offset < lineEnd;
             if (pos > line && !inside)
                 return -1;
         }
     }
-    return int(found - pages.begin());
+    return found;
 }
-
 QByteArray PageFirstText(const TOnePage& page)
 {
     for (int i = 0; i < page.Lines.count(); ++i) {

@@ -7,12 +7,14 @@
 // the page list shows for a page.
 
 #include "app/model/PageModel.h"
+#include "app/model/SourceLines.h"
 #include "app/model/TextReader.h"
 
 #include <QByteArrayList>
 #include <QList>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // One display line as a byte range of its source line.
@@ -35,10 +37,21 @@ void CutByBytes(std::vector<TPiece>& pieces, QByteArrayView line, int n);
 // The kind of every display line cut from line: 1, body text.
 int ClassifyLine(QByteArrayView line);
 
-// Replaces the content of pages by the pages of text. Page records up to the
-// old count are reused (their PageView kept), surplus records are removed.
-// Lines are views into text.Text. totalChars gets the characters of all
-// source lines (their Chars), line ends not counted.
+// The first pieces.size() display lines of a line from byte from on, which
+// must be where one begins; returns how many there are. rest holds the line's
+// bytes from there; it may stop short of the line's end (lineEnds false) once
+// it holds CutWindow(pieces.size(), n) bytes, so a page in a line of
+// megabytes is cut without reading the rest of the line.
+qsizetype CutWindow(size_t pieces, int n);
+int CutPiecesFrom(std::span<TPiece> pieces, QByteArrayView rest, bool lineEnds, int32_t from, int n);
+// The same with the whole line.
+int CutPiecesFrom(std::span<TPiece> pieces, QByteArrayView line, int32_t from, int n);
+
+// Replaces the content of pages by the pages of text, which they then share
+// with their source text (pages.Source()). totalChars gets the characters of
+// all source lines, line ends not counted.
+void BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont, const TLineFont& secondFont,
+                int lineSpacing, int32_t& totalChars);
 void BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont, const TLineFont& secondFont,
                 int lineSpacing, int32_t& totalChars);
 
@@ -48,12 +61,12 @@ void RemoveLastPage(TPages& pages);
 // Adds to target the source text from (startOffset, startLine) to
 // (endOffset, endLine), the end offset included: one entry per source line
 // touched, without line ends. Nothing when startLine > endLine.
-void GatherPageText(QByteArrayList& target, const TTextFile& text, int32_t startOffset, int32_t startLine,
+void GatherPageText(QByteArrayList& target, const TSourceText& text, int32_t startOffset, int32_t startLine,
                     int32_t endLine, int32_t endOffset);
 // The source text page covers, gathered from the text it was laid out from
 // (the last page included, complete or not). maxBytes must be the one the
 // pages were built with.
-QByteArrayList SourceTextOf(const TOnePage& page, const TTextFile& text, int maxBytes = MaxLineBytes);
+QByteArrayList SourceTextOf(const TOnePage& page, const TSourceText& text, int maxBytes = MaxLineBytes);
 
 // 0-based index of the page that holds position ("offset/line"), or -1: no
 // "/", no such page, or past the last display line of the document. Text

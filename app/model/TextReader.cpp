@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstring>
@@ -28,13 +29,17 @@
 
 // Hashes the pieces of a file in the order they were read. Threaded, it runs
 // beside the decoding; a piece handed over must stay unchanged until hashed.
+// It also lends the buffers a decoded book is read into, and keeps them
+// while it still hashes them, so the decoding need not wait for it and it
+// may run on after the read. A read called off stops it at the next piece.
 class TDigestWorker
 {
 public:
     enum TMode { Off, Threaded };
 
-    explicit TDigestWorker(TMode mode)
+    TDigestWorker(TMode mode, const std::atomic<bool>* cancel)
         : FOn(mode != Off)
+        , FCancel(cancel)
     {
         if (!FOn)
             return;
@@ -50,6 +55,8 @@ public:
     TDigestWorker(const TDigestWorker&) = delete;
     TDigestWorker& operator=(const TDigestWorker&) = delete;
 
+    bool Cancelled() const { return FCancel && FCancel->load(std::memory_order_relaxed); }
+
     // Returns the piece's number, for WaitHashed.
     qint64 Feed(QByteArrayView bytes)
     {
@@ -59,23 +66,45 @@ public:
             FHash.AddData(bytes);
             return 0;
         }
+        qint64 piece = 0;
         {
             std::lock_guard lock(FMutex);
             FQueue.push_back(bytes);
-            ++FFed;
+            piece = ++FFed;
         }
         FCond.notify_all();
-        return FFed;
+        return piece;
     }
+
+    // The pieces fed so far, for a later WaitHashed.
+    qint64 Fed() const { return FFed; }
 
     void WaitHashed(qint64 piece)
     {
         if (!FThread.joinable())
             return;
         std::unique_lock lock(FMutex);
-        FCond.wait(lock, [&] { return FHashed >= piece; });
+        FCond.wait(lock, [&] { return FHashed >= piece || FStopped; });
     }
 
+    // A buffer of TextReadChunk bytes for the next read; FeedChunk hands it
+    // over. A buffer is used again once hashed; while the digest lags, new
+    // ones are taken, up to MaxChunks.
+    char* NextChunk()
+    {
+        if (FChunks.size() >= MaxChunks || (!FChunks.empty() && Hashed(FChunks.front().Piece))) {
+            WaitHashed(FChunks.front().Piece);
+            FChunks.push_back(std::move(FChunks.front()));
+            FChunks.pop_front();
+        } else {
+            FChunks.push_back({ std::make_unique_for_overwrite<char[]>(TextReadChunk), 0 });
+        }
+        return FChunks.back().Data.get();
+    }
+
+    void FeedChunk(qint64 count) { FChunks.back().Piece = Feed(QByteArrayView(FChunks.back().Data.get(), count)); }
+
+    // The digest; empty when the read was called off.
     QString Finish()
     {
         if (!FOn)
@@ -88,10 +117,29 @@ public:
             FCond.notify_all();
             FThread.join();
         }
+        FChunks.clear();
+        if (Cancelled())
+            return {};
         return FHash.ResultText();
     }
 
 private:
+    // Enough for the digest to fall a few tens of megabytes behind a fast decoding.
+    static constexpr size_t MaxChunks = 32;
+
+    struct TChunk {
+        std::unique_ptr<char[]> Data;
+        qint64 Piece = 0;
+    };
+
+    bool Hashed(qint64 piece)
+    {
+        if (!FThread.joinable())
+            return true;
+        std::lock_guard lock(FMutex);
+        return FHashed >= piece || FStopped;
+    }
+
     void Stop()
     {
         if (!FThread.joinable())
@@ -112,8 +160,10 @@ private:
             {
                 std::unique_lock lock(FMutex);
                 FCond.wait(lock, [&] { return !FQueue.empty() || FClosed; });
-                if (FAbort || FQueue.empty())
-                    return;
+                if (FAbort || FQueue.empty() || Cancelled()) {
+                    FStopped = true;
+                    break;
+                }
                 piece = FQueue.front();
                 FQueue.pop_front();
             }
@@ -124,9 +174,11 @@ private:
             }
             FCond.notify_all();
         }
+        FCond.notify_all();
     }
 
     const bool FOn;
+    const std::atomic<bool>* const FCancel;
     TMd5Digest FHash;
     std::mutex FMutex;
     std::condition_variable FCond;
@@ -135,6 +187,8 @@ private:
     qint64 FHashed = 0;
     bool FClosed = false;
     bool FAbort = false;
+    bool FStopped = false;
+    std::deque<TChunk> FChunks;
     std::thread FThread;
 };
 
@@ -156,97 +210,34 @@ qint64 ReadFully(QFile& file, char* to, qint64 count)
     return done;
 }
 
-// Offset of the first CR, LF or NUL in text[from, to), or to.
-qsizetype FindLineBreak(const char* text, qsizetype from, qsizetype to)
-{
-    auto isBreak = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-#if defined(__SSE2__)
-    // One compare finds every byte up to CR (0x0D); the few other control
-    // bytes among them, a tab say, are passed over one by one.
-    const __m128i cr = _mm_set1_epi8('\r');
-    for (; from + 32 <= to; from += 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + 16));
-        uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, cr), a)))
-            | uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, cr), b))) << 16;
-        for (; low != 0; low &= low - 1) {
-            const qsizetype at = from + std::countr_zero(low);
-            if (isBreak(text[at]))
-                return at;
-        }
-    }
-#endif
-    for (; from < to; ++from)
-        if (isBreak(text[from]))
-            return from;
-    return to;
-}
-
-// Splits the text into lines while it arrives, so each piece is scanned once
-// and while it is still in the cache. Only offsets are kept: the buffer may
-// move between two pieces.
-class TLineSplitter
+// Finds the first NUL of the text while it arrives, where the text ends.
+// Only offsets are kept: the buffer may move between two pieces.
+class TNulFinder
 {
 public:
-    TLineSplitter(std::vector<TSourceLine>& lines, qsizetype expectedBytes)
-        : FLines(lines)
-    {
-        FLines.clear();
-        FLines.reserve(size_t(expectedBytes / 256 + 16));
-    }
-
     // Scans the bytes below upTo that have not been seen yet.
     void Feed(const char* text, qsizetype upTo)
     {
-        qsizetype pos = FScanned;
-        if (FEnded || pos >= upTo)
+        if (FEnded || FScanned >= upTo)
             return;
-        if (FAfterCr) {
-            FAfterCr = false;
-            if (text[pos] == '\n')
-                FLineStart = ++pos;
-        }
-        while (pos < upTo) {
-            const qsizetype at = FindLineBreak(text, pos, upTo);
-            if (at == upTo)
-                break;
-            if (text[at] == '\0') {
-                FEnded = true;
-                FEnd = at;
-                return;
-            }
-            FLines.push_back({ int32_t(FLineStart), int32_t(at - FLineStart) });
-            pos = at + 1;
-            if (text[at] == '\r') {
-                if (pos == upTo)
-                    FAfterCr = true;
-                else if (text[pos] == '\n')
-                    ++pos;
-            }
-            FLineStart = pos;
+        if (const void* nul = std::memchr(text + FScanned, 0, size_t(upTo - FScanned))) {
+            FEnded = true;
+            FEnd = static_cast<const char*>(nul) - text;
+            return;
         }
         FScanned = upTo;
     }
 
-    // Closes the last line; returns the length of the text, which ends at
-    // its first NUL.
+    // The length of the text, which ends at its first NUL.
     qsizetype Finish(const char* text, qsizetype length)
     {
         Feed(text, length);
-        const qsizetype end = FEnded ? FEnd : length;
-        if (FLineStart < end)
-            FLines.push_back({ int32_t(FLineStart), int32_t(end - FLineStart) });
-        if (FLines.capacity() > FLines.size() + FLines.size() / 4 + 64)
-            FLines.shrink_to_fit();
-        return end;
+        return FEnded ? FEnd : length;
     }
 
 private:
-    std::vector<TSourceLine>& FLines;
-    qsizetype FLineStart = 0;
     qsizetype FScanned = 0;
     qsizetype FEnd = 0;
-    bool FAfterCr = false;
     bool FEnded = false;
 };
 
@@ -274,8 +265,10 @@ public:
     TGbkSink(QByteArray& text, qint64 expected)
         : FText(text)
     {
+        // Not advised to huge pages: on a virtual machine, fresh huge pages
+        // that come with a book opened while another is still held were
+        // seen to cost more to fault in than decoding the whole book.
         FText = QByteArray(std::max<qint64>(expected, 0) + 2 * Slice + 16, Qt::Uninitialized);
-        AdviseLargeBuffer(FText.data(), FText.size());
     }
 
     template <typename TDecoder> void Append(TDecoder& decoder, QByteArrayView bytes)
@@ -309,14 +302,13 @@ private:
     qsizetype FUsed = 0;
 };
 
-// Decodes pieces into the result's text and splits it into lines as it grows.
+// Decodes pieces into the result's text, watching for the NUL that ends it.
 template <typename TDecoder> class TDecodeRun
 {
 public:
     TDecodeRun(TDecoder& decoder, TTextFile& result, qint64 expected)
         : FDecoder(decoder)
         , FSink(result.Text, expected)
-        , FLines(result.Lines, expected)
         , FResult(result)
     {
     }
@@ -324,79 +316,55 @@ public:
     void Add(QByteArrayView bytes)
     {
         FSink.Append(FDecoder, bytes);
-        FLines.Feed(FSink.Data(), FSink.Used());
+        FNul.Feed(FSink.Data(), FSink.Used());
     }
 
     void Finish()
     {
         FSink.Finish(FDecoder);
-        FLines.Feed(FSink.Data(), FSink.Used());
-        ShrinkText(FResult.Text, FLines.Finish(FSink.Data(), FSink.Used()));
+        FNul.Feed(FSink.Data(), FSink.Used());
+        ShrinkText(FResult.Text, FNul.Finish(FSink.Data(), FSink.Used()));
     }
 
 private:
     TDecoder& FDecoder;
     TGbkSink FSink;
-    TLineSplitter FLines;
+    TNulFinder FNul;
     TTextFile& FResult;
 };
 
-// A few read buffers in turn: one is decoded while the digest thread still
-// hashes the one before.
-class TChunkRing
-{
-public:
-    static constexpr int Slots = 3;
-
-    // The buffer for the next read, once the digest is done with its last use.
-    char* Next(TDigestWorker& digest)
-    {
-        FCurrent = (FCurrent + 1) % Slots;
-        digest.WaitHashed(FPiece[FCurrent]);
-        auto& slot = FSlots[FCurrent];
-        if (!slot)
-            slot = std::make_unique_for_overwrite<char16_t[]>(TextReadChunk / 2);
-        return reinterpret_cast<char*>(slot.get());
-    }
-
-    void Handed(qint64 piece) { FPiece[FCurrent] = piece; }
-
-private:
-    std::array<std::unique_ptr<char16_t[]>, Slots> FSlots;
-    std::array<qint64, Slots> FPiece {};
-    int FCurrent = -1;
-};
-
-enum class TReadStatus { Ok, ReadError, NotUtf8 };
+enum class TReadStatus { Ok, ReadError, NotUtf8, Cancelled };
 
 // Reads the rest of a file whose first `done` bytes are already in raw (and
-// handed to the digest) straight into raw, splitting lines on the way: the
+// handed to the digest) straight into raw, finding its end on the way: the
 // GBK book, taken as it is. raw becomes the result's text, uncut; length
 // gets the length of the text, which ends at its first NUL. validator, when
 // given, sees every byte read.
-bool ReadRaw(QFile& file, qint64 size, QByteArray& raw, qint64 done, TTextFile& result, TDigestWorker& digest,
+TReadStatus ReadRaw(QFile& file, qint64 size, QByteArray& raw, qint64 done, TTextFile& result, TDigestWorker& digest,
     TUtf8Validator* validator, qsizetype& length)
 {
     char* data = raw.data();
-    TLineSplitter lines(result.Lines, size);
-    lines.Feed(data, done);
+    TNulFinder nul;
+    nul.Feed(data, done);
     while (done < size) {
+        if (digest.Cancelled())
+            return TReadStatus::Cancelled;
         const qint64 n = ReadFully(file, data + done, std::min(TextReadChunk, size - done));
         if (n < 0)
-            return false;
+            return TReadStatus::ReadError;
         if (n == 0)
             break;
         digest.Feed(QByteArrayView(data + done, n));
         if (validator)
             validator->Feed(QByteArrayView(data + done, n));
         done += n;
-        lines.Feed(data, done);
+        nul.Feed(data, done);
     }
-    length = lines.Finish(data, done);
+    length = nul.Finish(data, done);
     // Truncating never moves the bytes the digest may still be reading.
     raw.truncate(done);
     result.Text = std::move(raw);
-    return true;
+    return TReadStatus::Ok;
 }
 
 // The end of a GBK book read raw: until the digest is through with the
@@ -412,20 +380,25 @@ void FinishRaw(TTextFile& result, qsizetype length, TDigestWorker& digest, bool 
 
 // Decodes what was read already, then the rest of the file, in chunks.
 // With stopOnInvalid, the first invalid sequence ends the run (NotUtf8).
+// With leaveDigestRunning, the digest may still be hashing the last chunks
+// when it returns, but no longer what was fed before (which the caller owns).
 template <typename TDecoder>
 TReadStatus ReadDecoded(QFile& file, qint64 size, QByteArrayView already, TDecoder& decoder, TTextFile& result,
-    TChunkRing& ring, TDigestWorker& digest, bool stopOnInvalid = false)
+    TDigestWorker& digest, bool leaveDigestRunning, bool stopOnInvalid = false)
 {
+    const qint64 fedBefore = digest.Fed();
     TDecodeRun<TDecoder> run(decoder, result, size);
     run.Add(already);
     if (stopOnInvalid && decoder.InvalidCount() > 0)
         return TReadStatus::NotUtf8;
     for (;;) {
-        char* buffer = ring.Next(digest);
+        if (digest.Cancelled())
+            return TReadStatus::Cancelled;
+        char* buffer = digest.NextChunk();
         const qint64 n = ReadFully(file, buffer, TextReadChunk);
         if (n < 0)
             return TReadStatus::ReadError;
-        ring.Handed(digest.Feed(QByteArrayView(buffer, n)));
+        digest.FeedChunk(n);
         run.Add(QByteArrayView(buffer, n));
         if (stopOnInvalid && decoder.InvalidCount() > 0)
             return TReadStatus::NotUtf8;
@@ -433,17 +406,25 @@ TReadStatus ReadDecoded(QFile& file, qint64 size, QByteArrayView already, TDecod
             break;
     }
     run.Finish();
-    result.Digest = digest.Finish();
+    if (leaveDigestRunning)
+        digest.WaitHashed(fedBefore);
+    else
+        result.Digest = digest.Finish();
     return TReadStatus::Ok;
 }
 
 // Decodes a whole book held in memory (read raw before its encoding was known).
-template <typename TDecoder> void DecodeInMemory(const QByteArray& raw, TDecoder& decoder, TTextFile& result)
+template <typename TDecoder>
+TReadStatus DecodeInMemory(const QByteArray& raw, TDecoder& decoder, TTextFile& result, const TDigestWorker& digest)
 {
     TDecodeRun<TDecoder> run(decoder, result, raw.size());
-    for (qsizetype from = 0; from < raw.size(); from += TextReadChunk)
+    for (qsizetype from = 0; from < raw.size(); from += TextReadChunk) {
+        if (digest.Cancelled())
+            return TReadStatus::Cancelled;
         run.Add(QByteArrayView(raw).sliced(from, std::min<qsizetype>(TextReadChunk, raw.size() - from)));
+    }
     run.Finish();
+    return TReadStatus::Ok;
 }
 
 int UnmarkedEncoding(TUtf16Order order)
@@ -485,11 +466,10 @@ QByteArrayView DetectionSample(QByteArrayView bytes, int64_t firstNonAscii)
 // it plainly is, GBK, GB18030 or Big5 when it holds other bytes above 0x7F.
 // A first chunk of ASCII alone reads the whole book raw and decides at the end.
 TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayView head, TTextFile& result,
-    TChunkRing& ring, TDigestWorker& digest, bool leaveDigestRunning, bool mayBeUtf8)
+    TDigestWorker& digest, bool leaveDigestRunning, bool mayBeUtf8)
 {
     raw = QByteArray(std::max(size, head.size()), Qt::Uninitialized);
     char* data = raw.data();
-    AdviseLargeBuffer(data, raw.size());
     std::memcpy(data, head.data(), head.size());
     qint64 done = head.size();
     const qint64 firstChunk = std::min<qint64>(raw.size(), TextReadChunk);
@@ -507,12 +487,12 @@ TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayVi
     if (mayBeUtf8 && validator.Valid() && validator.SawMultiByte()) {
         result.Encoding = EncodingUtf8NoMark;
         TUtf8ToGbk decoder;
-        return ReadDecoded(file, size, first, decoder, result, ring, digest, true);
+        return ReadDecoded(file, size, first, decoder, result, digest, leaveDigestRunning, true);
     }
     if (const TUtf16Order order = UnmarkedUtf16Order(first); order != TUtf16Order::None) {
         result.Encoding = UnmarkedEncoding(order);
         TUtf16ToGbk decoder(order == TUtf16Order::BigEndian);
-        return ReadDecoded(file, size, first, decoder, result, ring, digest);
+        return ReadDecoded(file, size, first, decoder, result, digest, leaveDigestRunning);
     }
     if (!mayBeUtf8 || !validator.Valid()) {
         const QByteArrayView sample = DetectionSample(first, mayBeUtf8 ? validator.FirstNonAscii() : 0);
@@ -520,19 +500,21 @@ TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayVi
         result.Encoding = LegacyEncoding(cjk);
         if (cjk != TLegacyCjk::Gbk) {
             TLegacyToGbk decoder(LegacyKind(cjk));
-            return ReadDecoded(file, size, first, decoder, result, ring, digest);
+            return ReadDecoded(file, size, first, decoder, result, digest, leaveDigestRunning);
         }
         qsizetype length = 0;
-        if (!ReadRaw(file, size, raw, done, result, digest, nullptr, length))
-            return TReadStatus::ReadError;
+        if (const TReadStatus status = ReadRaw(file, size, raw, done, result, digest, nullptr, length);
+            status != TReadStatus::Ok)
+            return status;
         FinishRaw(result, length, digest, leaveDigestRunning);
         return TReadStatus::Ok;
     }
     // ASCII so far: everything is read before the encoding is known.
     result.Encoding = EncodingAnsi;
     qsizetype length = 0;
-    if (!ReadRaw(file, size, raw, done, result, digest, &validator, length))
-        return TReadStatus::ReadError;
+    if (const TReadStatus status = ReadRaw(file, size, raw, done, result, digest, &validator, length);
+        status != TReadStatus::Ok)
+        return status;
     TLegacyCjk cjk = TLegacyCjk::Gbk;
     if (!validator.Valid())
         cjk = DetectLegacyCjk(DetectionSample(result.Text, validator.FirstNonAscii()));
@@ -549,29 +531,35 @@ TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayVi
     if (utf8) {
         result.Encoding = EncodingUtf8NoMark;
         TUtf8ToGbk decoder;
-        DecodeInMemory(bytes, decoder, result);
-        return TReadStatus::Ok;
+        return DecodeInMemory(bytes, decoder, result, digest);
     }
     result.Encoding = LegacyEncoding(cjk);
     TLegacyToGbk decoder(LegacyKind(cjk));
-    DecodeInMemory(bytes, decoder, result);
-    return TReadStatus::Ok;
+    return DecodeInMemory(bytes, decoder, result, digest);
 }
 
-TTextFile Failed(const QString& error)
+// Offsets are 32-bit; the reader is told how big the file is, in the units a file manager shows.
+QString TooLargeText(qint64 bytes)
+{
+    const double gigabytes = double(bytes) / double(qint64(1) << 30);
+    return QStringLiteral("文件太大（%1 GB），只能打开小于 2 GB 的文件").arg(gigabytes, 0, 'f', 1);
+}
+
+TTextFile Failed(const QString& error, TReadFailure failure = TReadFailure::Unreadable)
 {
     TTextFile result;
     result.Encoding = EncodingError;
     result.Error = error;
+    result.Failure = failure;
     return result;
 }
 
 // One read of the whole file from its first byte. Every buffer the digest
-// may read (head, raw, ring, the result's text) is declared before the
-// worker, so it is stopped before any of them goes away; only a GBK book's
-// worker outlives this function, and it reads nothing but the result's text.
+// may read (head, raw, the result's text) is declared before the worker, so
+// it is stopped before any of them goes away. A worker left running reads
+// nothing but its own buffers and the result's text.
 TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, bool leaveDigestRunning,
-    TEncodingChoice choice, bool mayBeUtf8, TTextFile& result)
+    TEncodingChoice choice, bool mayBeUtf8, const std::atomic<bool>* cancel, TTextFile& result)
 {
     std::array<char, 3> head {};
     qint64 headLength = ReadFully(file, head.data(), 2);
@@ -586,14 +574,14 @@ TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, 
     }
     const QByteArrayView headBytes(head.data(), headLength);
     QByteArray raw;
-    TChunkRing ring;
-    auto worker = std::make_shared<TDigestWorker>(digestMode);
+    auto worker = std::make_shared<TDigestWorker>(digestMode, cancel);
     TDigestWorker& digest = *worker;
     // The head is either a signature that is skipped or the start of the text.
     auto decode = [&](auto&& decoder, int encoding, bool skipHead) {
         digest.Feed(headBytes);
         result.Encoding = encoding;
-        return ReadDecoded(file, size, skipHead ? QByteArrayView() : headBytes, decoder, result, ring, digest);
+        return ReadDecoded(
+            file, size, skipHead ? QByteArrayView() : headBytes, decoder, result, digest, leaveDigestRunning);
     };
     const bool utf8Mark = mark == 0xEFBB && (choice == TEncodingChoice::Auto || uchar(head[2]) == 0xBF);
     TReadStatus status = TReadStatus::Ok;
@@ -604,18 +592,18 @@ TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, 
         else if (utf8Mark)
             status = decode(TUtf8ToGbk(), EncodingUtf8, true);
         else
-            status = ReadUnmarked(file, size, raw, headBytes, result, ring, digest, leaveDigestRunning, mayBeUtf8);
+            status = ReadUnmarked(file, size, raw, headBytes, result, digest, leaveDigestRunning, mayBeUtf8);
         break;
     case TEncodingChoice::Gbk: {
         raw = QByteArray(std::max(size, headLength), Qt::Uninitialized);
-        AdviseLargeBuffer(raw.data(), raw.size());
         std::memcpy(raw.data(), head.data(), headLength);
-        digest.Feed(headBytes);
+        // The copy in raw, which goes on to the result's text: the digest may outlive head.
+        digest.Feed(QByteArrayView(raw.constData(), headLength));
         result.Encoding = EncodingAnsi;
         qsizetype length = 0;
-        if (!ReadRaw(file, size, raw, headLength, result, digest, nullptr, length))
-            return TReadStatus::ReadError;
-        FinishRaw(result, length, digest, leaveDigestRunning);
+        status = ReadRaw(file, size, raw, headLength, result, digest, nullptr, length);
+        if (status == TReadStatus::Ok)
+            FinishRaw(result, length, digest, leaveDigestRunning);
         break;
     }
     case TEncodingChoice::Gb18030:
@@ -655,8 +643,8 @@ QString RefusalBeforeOpen(const QString& fileName)
     return {};
 }
 
-TTextFile Read(const QString& fileName, TDigestWorker::TMode digestMode, bool leaveDigestRunning = false,
-    TEncodingChoice choice = TEncodingChoice::Auto)
+TTextFile Read(const QString& fileName, TDigestWorker::TMode digestMode, bool leaveDigestRunning,
+    TEncodingChoice choice, const std::atomic<bool>* cancel)
 {
     if (const QString refusal = RefusalBeforeOpen(fileName); !refusal.isEmpty())
         return Failed(refusal);
@@ -665,42 +653,45 @@ TTextFile Read(const QString& fileName, TDigestWorker::TMode digestMode, bool le
         return Failed(file.errorString());
     const qint64 size = file.size();
     if (size > MaxTextFileBytes)
-        return Failed(QStringLiteral("The file is 2 GiB or larger"));
+        return Failed(TooLargeText(size), TReadFailure::TooLarge);
+    // Every buffer of a read that fails or is called off goes with this result.
     TTextFile result;
     try {
-        TReadStatus status = ReadOnce(file, size, digestMode, leaveDigestRunning, choice, true, result);
+        TReadStatus status = ReadOnce(file, size, digestMode, leaveDigestRunning, choice, true, cancel, result);
         if (status == TReadStatus::NotUtf8) {
             // Valid UTF-8 at the start, but not to the end: read again as legacy text.
             result = TTextFile();
             if (!file.seek(0))
                 return Failed(file.errorString());
-            status = ReadOnce(file, size, digestMode, leaveDigestRunning, choice, false, result);
+            status = ReadOnce(file, size, digestMode, leaveDigestRunning, choice, false, cancel, result);
         }
+        if (status == TReadStatus::Cancelled)
+            return Failed(QStringLiteral("The read was cancelled"), TReadFailure::Cancelled);
         if (status != TReadStatus::Ok)
             return Failed(file.errorString());
     } catch (const std::bad_alloc&) {
         return Failed(QStringLiteral("Not enough memory to hold the file"));
     } catch (const TTextTooLong&) {
-        return Failed(QStringLiteral("The decoded text is 2 GiB or larger"));
+        return Failed(QStringLiteral("解码后的文本超过 2 GB 的上限"), TReadFailure::TooLarge);
     }
     return result;
 }
 
 } // namespace
 
-TTextFile ReadTextFile(const QString& fileName, TEncodingChoice choice)
+TTextFile ReadTextFile(const QString& fileName, TEncodingChoice choice, const std::atomic<bool>* cancel)
 {
-    return Read(fileName, TDigestWorker::Off, false, choice);
+    return Read(fileName, TDigestWorker::Off, false, choice, cancel);
 }
 
-TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice)
+TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice, const std::atomic<bool>* cancel)
 {
-    return Read(fileName, TDigestWorker::Threaded, false, choice);
+    return Read(fileName, TDigestWorker::Threaded, false, choice, cancel);
 }
 
-TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice)
+TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice, const std::atomic<bool>* cancel)
 {
-    return Read(fileName, TDigestWorker::Threaded, true, choice);
+    return Read(fileName, TDigestWorker::Threaded, true, choice, cancel);
 }
 
 QString FinishDigest(TTextFile& text)
@@ -737,9 +728,8 @@ TTextFile TextFromGbk(QByteArray text)
     TTextFile result;
     result.Encoding = EncodingAnsi;
     result.Text = std::move(text);
-    TLineSplitter lines(result.Lines, result.Text.size());
-    lines.Feed(result.Text.constData(), result.Text.size());
-    result.Text.truncate(lines.Finish(result.Text.constData(), result.Text.size()));
+    TNulFinder nul;
+    result.Text.truncate(nul.Finish(result.Text.constData(), result.Text.size()));
     return result;
 }
 
@@ -767,22 +757,6 @@ QString EncodingText(int encoding)
     default:
         return {};
     }
-}
-
-void AdviseLargeBuffer(void* data, qsizetype bytes)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t huge = uintptr_t(2) << 20;
-    if (bytes < qsizetype(4 * huge))
-        return;
-    const auto begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(data) + uintptr_t(bytes)) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
 }
 
 uint16_t SwapBytes(uint16_t unit)

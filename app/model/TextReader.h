@@ -5,12 +5,15 @@
 // every other encoding is converted chunk by chunk, so no second copy of the
 // book is held (but for a book whose first megabyte is ASCII alone, read
 // whole before its encoding is known). The digest of the file's
-// bytes can be taken on a second thread while the text is decoded and split.
+// bytes can be taken on a second thread while the text is decoded and split;
+// it keeps the chunks it has yet to hash (32 MiB at most), so the decoding
+// never waits for it and the pages can be laid out while it finishes.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -41,56 +44,54 @@ constexpr qint64 TextReadChunk = qint64(1) << 20;
 
 class TDigestWorker;
 
-// One source line: a byte range of TTextFile::Text, line end excluded.
-struct TSourceLine {
-    int32_t Start = 0;
-    int32_t Length = 0;
-};
+// Why a read failed. A file too large carries a reason for the reader in
+// Error; the others carry the system's words or our own, for a log.
+enum class TReadFailure { None, Unreadable, TooLarge, Cancelled };
 
 struct TTextFile {
     int Encoding = EncodingError;
-    // The decoded text, cut at its first NUL byte.
+    // The decoded text, cut at its first NUL byte; its lines are found by
+    // TSourceText (app/model/SourceLines.h).
     QByteArray Text;
-    // Lines end at CR, LF or CR LF; a final line end adds no empty line.
-    std::vector<TSourceLine> Lines;
     // What went wrong, when Encoding is EncodingError.
     QString Error;
+    TReadFailure Failure = TReadFailure::None;
     // Document key of the file's bytes; only the readers with a digest fill it.
     QString Digest;
     // The digest still being taken on its own thread (ReadTextFileDigestPending).
     // Declared after Text, so it stops before the buffer it reads goes away.
     std::shared_ptr<TDigestWorker> PendingDigest;
-
-    qsizetype LineCount() const { return qsizetype(Lines.size()); }
-    QByteArrayView Line(qsizetype k) const { return { Text.constData() + Lines[k].Start, Lines[k].Length }; }
 };
 
 // Bytes invalid in the encoding become one U+FFFD each; nothing is dropped.
-TTextFile ReadTextFile(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
+// Setting *cancel calls the read off within a chunk: it then fails with
+// TReadFailure::Cancelled and holds nothing. The flag must outlive the
+// result's pending digest.
+TTextFile ReadTextFile(
+    const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 // ReadTextFile and FileDigest of the same bytes, the file read only once.
 // On failure Digest is empty.
-TTextFile ReadTextFileWithDigest(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
+TTextFile ReadTextFileWithDigest(
+    const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 
-// ReadTextFileWithDigest, except that an ANSI book's digest may still be
-// running when it returns, so the caller can paginate meanwhile; FinishDigest
-// waits for it. The text must not be changed until then.
-TTextFile ReadTextFileDigestPending(const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto);
+// ReadTextFileWithDigest, except that the digest may still be running when
+// it returns, so the caller can paginate meanwhile; FinishDigest waits for
+// it (empty when the read was called off meanwhile). The text must not be
+// changed until then.
+TTextFile ReadTextFileDigestPending(
+    const QString& fileName, TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 QString FinishDigest(TTextFile& text);
 
 // MD5 of all the file's bytes as 32 upper-case hexadecimal digits; empty when
 // the file cannot be read.
 QString FileDigest(const QString& fileName);
 
-// A text of GBK bytes as ReadTextFile leaves it: cut at its first NUL and
-// split into lines. Encoding is EncodingAnsi.
+// A text of GBK bytes as ReadTextFile leaves it: cut at its first NUL.
+// Encoding is EncodingAnsi.
 TTextFile TextFromGbk(QByteArray text);
 
 // " ANSI编码 " and its kin; empty for EncodingError.
 QString EncodingText(int encoding);
-
-// Asks the system to back a large buffer with huge pages where it can:
-// faulting in a 100 MB book 4 KiB at a time costs more than reading it.
-void AdviseLargeBuffer(void* data, qsizetype bytes);
 
 uint16_t SwapBytes(uint16_t unit);
 // from and to may be the same span; to must be at least as long as from.

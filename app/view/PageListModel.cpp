@@ -77,7 +77,7 @@ QVariant TPageListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return index.column() == 0 ? Caption(index.row()) : FirstText(index.row());
-    if (role == Qt::DecorationRole && index.column() == 0 && (*FPages)[index.row()].Bookmarked)
+    if (role == Qt::DecorationRole && index.column() == 0 && FPages->Bookmarked(size_t(index.row())))
         return FBookmarkIcon;
     return {};
 }

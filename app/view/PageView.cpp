@@ -81,12 +81,12 @@ void TPageView::UpdateRange()
     const int count = FClient ? FClient->PageViewCount() : 0;
     // Slots only grow downwards, so the lowest existing box is found from the end.
     for (int i = count - 1; i >= 0; --i) {
-        if (const TPageBox* box = FClient->PageViewBox(i)) {
+        if (const std::optional<TPageBox> box = FClient->PageViewBox(i)) {
             bottom = box->Top + box->Height;
             break;
         }
     }
-    if (const TPageBox* first = count > 0 ? FClient->PageViewBox(0) : nullptr)
+    if (const std::optional<TPageBox> first = count > 0 ? FClient->PageViewBox(0) : std::nullopt)
         right = first->Left + first->Width;
     horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qint64>(right - ClientWidth(), 0, INT_MAX)));
     horizontalScrollBar()->setPageStep(ClientWidth());
@@ -176,7 +176,7 @@ QRect TPageView::BoxRectInViewport(const TPageBox& box) const
 std::pair<int, int> TPageView::CandidatePages(int viewportTop, int viewportBottom) const
 {
     const int count = FClient ? FClient->PageViewCount() : 0;
-    const TPageBox* first = count > 0 ? FClient->PageViewBox(0) : nullptr;
+    const std::optional<TPageBox> first = count > 0 ? FClient->PageViewBox(0) : std::nullopt;
     if (!first)
         return {0, -1};
     const qint64 slot = first->Height + PageGap;
@@ -192,7 +192,7 @@ int TPageView::PageAt(const QPoint& viewportPoint) const
 {
     const auto [from, to] = CandidatePages(viewportPoint.y(), viewportPoint.y());
     for (int i = from; i <= to; ++i) {
-        const TPageBox* box = FClient->PageViewBox(i);
+        const std::optional<TPageBox> box = FClient->PageViewBox(i);
         if (box && BoxRectInViewport(*box).contains(viewportPoint))
             return i;
     }
@@ -229,7 +229,7 @@ void TPageView::paintEvent(QPaintEvent* event)
         return;
     const auto [from, to] = CandidatePages(dirty.top(), dirty.bottom());
     for (int i = from; i <= to; ++i) {
-        const TPageBox* box = FClient->PageViewBox(i);
+        const std::optional<TPageBox> box = FClient->PageViewBox(i);
         if (!box)
             continue;
         const QRect rect = BoxRectInViewport(*box);

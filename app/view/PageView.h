@@ -19,8 +19,8 @@ class TPageViewClient {
 public:
     virtual ~TPageViewClient() = default;
     virtual int PageViewCount() const = 0;
-    // Null while the page has no slot yet.
-    virtual const TPageBox* PageViewBox(int index) const = 0;
+    // None while the page has no slot yet.
+    virtual std::optional<TPageBox> PageViewBox(int index) const = 0;
     virtual QImage RenderPageView(int index) = 0;
     // Called for every box painted, with its rectangle in viewport coordinates.
     virtual void PageViewPainted(int index, const QRect& boxInViewport) = 0;

@@ -134,6 +134,44 @@ TEST(Gbk, EncoderPairsSurrogatesSplitBetweenPieces)
     EXPECT_EQ(ToGbk(text), Hex("D2BB9439FC36B6FE"));
 }
 
+// Surrogates, paired and lone, at every place within the runs the encoder
+// takes four units at a time, in pieces of every small size and both byte
+// orders: the same bytes as each character encoded by itself.
+TEST(Gbk, Utf16WithSurrogatesAnywhereDecodesLikeOneCharacterAtATime)
+{
+    const QStringList characters = {u"中"_qs, u"a"_qs, u"😀"_qs, QString(QChar(0xD800)), QString(QChar(0xDC00)),
+        u"€"_qs, u"\r"_qs};
+    std::mt19937 random(7);
+    QString text;
+    QByteArray expected;
+    for (int i = 0; i < 4000; ++i) {
+        const QString& c = characters[random() % 8 < 5 ? 0 : random() % characters.size()];
+        // A lone high surrogate followed by a low one would make a pair.
+        if (c.front().isLowSurrogate() && !text.isEmpty() && text.back().isHighSurrogate())
+            continue;
+        text += c;
+        expected += ToGbk(c);
+    }
+    for (const bool bigEndian : {false, true}) {
+        QByteArray bytes;
+        for (const QChar unit : text) {
+            const char16_t u = unit.unicode();
+            const char pair[2] = {char(bigEndian ? u >> 8 : u & 0xFF), char(bigEndian ? u & 0xFF : u >> 8)};
+            bytes.append(pair, 2);
+        }
+        for (qsizetype piece = 1; piece <= 9; ++piece) {
+            QByteArray out(GbkBytesPerUnit * bytes.size() + 2 * GbkSlack, '\0');
+            TUtf16ToGbk decoder(bigEndian);
+            char* end = out.data();
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                end = decoder.Decode(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)), end);
+            end = decoder.Finish(end);
+            out.truncate(end - out.constData());
+            ASSERT_EQ(out, expected) << "pieces of " << piece << (bigEndian ? " big endian" : " little endian");
+        }
+    }
+}
+
 // The whole range at once: every scalar value in order, through the working
 // form and back, each one character of 1, 2 or 4 bytes.
 TEST(Gbk, EveryScalarValueComesBackUnchanged)

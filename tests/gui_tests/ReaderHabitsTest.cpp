@@ -9,6 +9,7 @@
 #include "common/Gbk.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -17,6 +18,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -245,4 +248,58 @@ TEST_F(ReaderHabits, InputIsHeldAndClosingWinsWhileABookOpens)
     EXPECT_TRUE(window.IsClosed());
     EXPECT_EQ(window.Document().Path(), b);
     EXPECT_TRUE(ReadFile(QStringLiteral("Data/Mark.dat")).contains(window.FileKey().toLatin1() + "=^0/240"));
+}
+
+TEST_F(ReaderHabits, BookOf2GiBIsRefusedSayingHowBig)
+{
+    const QString a = WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3));
+    const QString huge = StatePath(QStringLiteral("全集.txt"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Sparse: no disk space is taken.
+    if (!file.resize((qint64(5) << 30) / 2))
+        GTEST_SKIP() << "no sparse file here";
+    file.close();
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(window.OpenTextFile(a, false));
+
+    EXPECT_FALSE(window.OpenTextFile(huge, false));
+    ASSERT_EQ(FLog.Errors.size(), 1);
+    EXPECT_EQ(FLog.Errors[0],
+              QStringLiteral("无法打开文件\r\n") + huge + QStringLiteral("\r\n文件太大（2.5 GB），只能打开小于 2 GB 的文件"));
+    EXPECT_EQ(window.Document().Path(), a);
+    EXPECT_EQ(window.Pages().size(), 3u);
+}
+
+// A book that takes long to read, closed a moment into its open: the read is
+// called off rather than run to its end before the window can go.
+TEST_F(ReaderHabits, ClosingDuringALongOpenCallsTheReadOff)
+{
+    const QString a = WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3));
+    // A quarter of a gigabyte of holes: read and hashed to the end, it takes a while.
+    const QString big = StatePath(QStringLiteral("big.txt"));
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    if (!file.resize(qint64(256) << 20))
+        GTEST_SKIP() << "no sparse file here";
+    file.close();
+    TFrmFolvane& window = Start();
+    window.SetLongOpenForTesting(std::chrono::milliseconds(0));
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(window.OpenTextFile(big, false));
+    const qint64 whole = clock.elapsed();
+    ASSERT_TRUE(window.OpenTextFile(a, false));
+
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    clock.restart();
+    EXPECT_FALSE(window.OpenTextFile(big, false));
+    const qint64 calledOff = clock.elapsed();
+    EXPECT_TRUE(window.IsClosed());
+    EXPECT_EQ(window.Document().Path(), a);
+    RecordProperty("whole_open_ms", int(whole));
+    RecordProperty("called_off_open_ms", int(calledOff));
+    std::printf("whole open %lld ms, called off after %lld ms\n", qlonglong(whole), qlonglong(calledOff));
+    EXPECT_LT(calledOff, whole / 2);
 }

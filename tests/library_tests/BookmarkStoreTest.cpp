@@ -64,10 +64,8 @@ TPages MakePages(std::initializer_list<TPageShape> shapes)
 {
     TPages pages;
     for (const TPageShape& shape : shapes) {
-        TOnePage page;
-        page.LinePos[0] = shape.First;
-        page.Bookmarked = shape.Marked;
-        pages.push_back(std::move(page));
+        pages.Append(shape.First);
+        pages.SetBookmarked(pages.size() - 1, shape.Marked);
     }
     return pages;
 }

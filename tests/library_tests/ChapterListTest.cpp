@@ -26,8 +26,7 @@ TSourceTextPtr Book(const QStringList& lines)
         else
             text += line + QStringLiteral("\r\n") + Body + QStringLiteral("\r\n") + Body2 + QStringLiteral("\r\n");
     }
-    TTextFile file = TextFromGbk(ToGbk(text));
-    return KeepSourceText(file);
+    return std::make_shared<const TSourceText>(TextFromGbk(ToGbk(text)).Text);
 }
 
 QStringList Titles(const std::vector<TChapterHeading>& headings)

@@ -11,8 +11,7 @@ namespace {
 
 TSourceTextPtr Source(const QByteArray& gbk)
 {
-    TTextFile file = TextFromGbk(gbk);
-    return KeepSourceText(file);
+    return std::make_shared<const TSourceText>(TextFromGbk(gbk).Text);
 }
 
 std::vector<int32_t> Offsets(const std::vector<TTextMatch>& matches)
@@ -137,7 +136,7 @@ TLaidOut LayOut(const QString& text)
     TLineFont font;
     int32_t chars = 0;
     BuildPages(laid.Pages, file, font, font, 0, chars);
-    laid.Source = KeepSourceText(file);
+    laid.Source = laid.Pages.Source();
     return laid;
 }
 
@@ -166,12 +165,12 @@ TEST_P(HighlightWrapTest, MatchAcrossAWrapLightsBothLines)
     const std::vector<TLineHighlight> pieces = HighlightsOf(laid.Pages, *laid.Source, matches[0]);
     EXPECT_EQ(pieces, c.Expected);
 
-    SetHighlights(laid.Pages, {}, pieces);
+    SetHighlights(laid.Pages, pieces);
     for (const TLineHighlight& h : c.Expected) {
         EXPECT_EQ(laid.Pages[size_t(h.Page)].HiStart[size_t(h.Line)], h.Start);
         EXPECT_EQ(laid.Pages[size_t(h.Page)].HiEnd[size_t(h.Line)], h.End);
     }
-    SetHighlights(laid.Pages, pieces, {});
+    SetHighlights(laid.Pages, {});
     for (const TLineHighlight& h : c.Expected)
         EXPECT_EQ(laid.Pages[size_t(h.Page)].HiEnd[size_t(h.Line)], 0);
 }

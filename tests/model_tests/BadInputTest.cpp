@@ -163,12 +163,12 @@ TEST_P(BadInput, GivesErrorOrSoundPagesAndLeavesFileAlone)
     if (*row.Error) {
         EXPECT_TRUE(text.Error.contains(QLatin1String(row.Error), Qt::CaseInsensitive)) << text.Error.toStdString();
         EXPECT_TRUE(text.Text.isEmpty());
-        EXPECT_EQ(text.LineCount(), 0);
+        EXPECT_EQ(TSourceText(text.Text).LineCount(), 0);
         EXPECT_TRUE(text.Digest.isEmpty());
     } else {
         EXPECT_TRUE(text.Error.isEmpty()) << text.Error.toStdString();
         if (row.Lines >= 0)
-            EXPECT_EQ(text.LineCount(), row.Lines);
+            EXPECT_EQ(TSourceText(text.Text).LineCount(), row.Lines);
         EXPECT_EQ(text.Digest.size(), 32);
         EXPECT_EQ(PaginateAndCheck(text), QString());
     }

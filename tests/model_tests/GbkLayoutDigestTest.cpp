@@ -34,11 +34,13 @@ QByteArray LayoutDigest(const TTextFile& text, int maxBytes)
     QCryptographicHash hash(QCryptographicHash::Md5);
     hash.addData(text.Text);
     AddValue(hash, text.Encoding);
-    AddValue(hash, qint64(text.LineCount()));
-    for (const TSourceLine& line : text.Lines) {
-        AddValue(hash, line.Start);
-        AddValue(hash, line.Length);
-    }
+    const TSourceText& source = *pages.Source();
+    AddValue(hash, qint64(source.LineCount()));
+    source.ForEachLine([&](qsizetype, qsizetype start, QByteArrayView line) {
+        AddValue(hash, int32_t(start));
+        AddValue(hash, int32_t(line.size()));
+        return true;
+    });
     AddValue(hash, totalChars);
     AddValue(hash, qint64(pages.size()));
     for (const TOnePage& page : pages) {
@@ -70,7 +72,9 @@ TEST(GbkLayoutDigest, GeneratedGbkBooksLayOutAsBefore)
         { 2026, 3 << 20, MaxLineBytes, "0bd69c167e679c0185de52f9b7c0f03a" },
         { 7, 1 << 20, MaxLineBytes, "c8694ca839a52e40ed0c0952a1eebed5" },
         { 7, 1 << 20, 33, "4a26fecc0830352bd0401a4b71bb1d6a" },
-        { 99, 256 << 10, 1, "6d3cbc232a534d6127bbb0350177bf07" },
+        // At one byte a line the old layout added an empty display line after
+        // a line ending in a double-byte character; that line is gone.
+        { 99, 256 << 10, 1, "bc27ea7fbf0a77ba5d2828441b9549d5" },
     };
     QTemporaryDir dir;
     for (const TCase& c : cases) {
@@ -79,5 +83,39 @@ TEST(GbkLayoutDigest, GeneratedGbkBooksLayOutAsBefore)
         const TTextFile text = ReadTextFile(path);
         ASSERT_EQ(text.Encoding, EncodingAnsi);
         EXPECT_EQ(LayoutDigest(text, c.MaxBytes), QByteArray(c.Digest)) << "seed " << c.Seed << " max " << c.MaxBytes;
+    }
+}
+
+// A page is cut again from where it begins whenever it is asked for: its
+// lines must be those the whole-line cut gives, at every width.
+TEST(GbkLayoutDigest, MadePagesHoldTheCutOfEveryLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.txt"));
+    ASSERT_TRUE(WriteBook(path, 256 << 10, TBookEncoding::Gbk, 99).Ok);
+    const TTextFile text = ReadTextFile(path);
+    for (const int maxBytes : {1, 2, 3, 33, MaxLineBytes}) {
+        TLineFont body;
+        body.MaxBytes = maxBytes;
+        TPages pages;
+        int32_t totalChars = 0;
+        BuildPages(pages, text, body, body, 0, totalChars);
+        std::vector<TLinePos> expected;
+        std::vector<TPiece> pieces;
+        pages.Source()->ForEachLine([&](qsizetype k, qsizetype, QByteArrayView line) {
+            CutByBytes(pieces, line, maxBytes);
+            for (const TPiece& piece : pieces)
+                expected.push_back({piece.Offset, int32_t(k)});
+            return true;
+        });
+        size_t at = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const TOnePage& page = pages[p];
+            for (int i = 0; i < page.Lines.count(); ++i, ++at) {
+                ASSERT_LT(at, expected.size());
+                ASSERT_EQ(page.LinePos[size_t(i)], expected[at]) << "max " << maxBytes << " page " << p << " line " << i;
+            }
+        }
+        EXPECT_EQ(at, expected.size()) << "max " << maxBytes;
     }
 }

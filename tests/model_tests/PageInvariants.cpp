@@ -26,13 +26,17 @@ QString At(int page, int line)
 
 } // namespace
 
-QString CheckPageInvariants(const TTextFile& text, const TPages& pages)
+QString CheckPageInvariants(const TTextFile& file, const TPages& pages)
 {
+    // The source lines as found afresh, not as the pages found them.
+    const TSourceText text(file.Text);
     std::optional<TLinePos> previous;
     qsizetype nextSource = 0; // the source line being joined
     QByteArray joined;
     std::vector<bool> boundary; // of the source line boundaryLine
     qsizetype boundaryLine = -1;
+    QByteArrayView source;
+    qsizetype sourceIndex = -1;
     auto finishSource = [&]() -> QString {
         if (nextSource >= text.LineCount())
             return QStringLiteral("more display lines than source lines");
@@ -63,7 +67,11 @@ QString CheckPageInvariants(const TTextFile& text, const TPages& pages)
             while (nextSource < pos.LineIndex)
                 if (const QString broken = finishSource(); !broken.isEmpty())
                     return At(p, i) + broken;
-            const QByteArrayView source = text.Line(pos.LineIndex);
+            // A line of megabytes is looked up once, not once per display line.
+            if (sourceIndex != pos.LineIndex) {
+                source = text.Line(pos.LineIndex);
+                sourceIndex = pos.LineIndex;
+            }
             if (pos.Offset != joined.size())
                 return At(p, i) + QStringLiteral("offset %1, expected %2").arg(pos.Offset).arg(joined.size());
             if (pos.Offset + piece.size() > source.size() || source.sliced(pos.Offset, piece.size()) != piece)

@@ -212,22 +212,6 @@ TEST_F(Pagination, TotalCharsCountsUtf16UnitsOfEveryLine)
     EXPECT_EQ(FTotalChars, expected);
 }
 
-TEST_F(Pagination, LinesNotSplitAtLineEndsAreScannedOnTheirOwn)
-{
-    // Line 1 begins right after a lead byte, so the lead bytes of the text
-    // as a whole say nothing about it: on its own it begins with BB as a
-    // lead byte, and its byte 80 is a trail byte.
-    TTextFile text;
-    text.Encoding = EncodingAnsi;
-    text.Text = QByteArray::fromHex("D2BB") + Hanzi(40) + "z";
-    text.Lines = {{0, 1}, {1, 82}};
-    BuildPages(FPages, text, FBody, FBody, FSpacing, FTotalChars);
-    ASSERT_EQ(FPages.size(), 1u);
-    ASSERT_EQ(FPages[0].Lines.count(), 3);
-    EXPECT_EQ(FPages[0].LinePos[2], (TLinePos{80, 1}));
-    EXPECT_EQ(FTotalChars, 1 + 41);
-}
-
 TEST_F(Pagination, EmptyTextHasNoPages)
 {
     Build(Lines(12));
@@ -244,6 +228,7 @@ TEST_F(Pagination, PositionsIncreaseAndPagesAreFull)
         book += RandomLine(random, qsizetype(random() % 500)) + "\r\n";
     Build(book);
     ASSERT_GT(FPages.size(), 5u);
+    const TSourceText source(FText.Text);
     TLinePos last{-1, -1};
     qsizetype lines = 0;
     for (size_t p = 0; p < FPages.size(); ++p) {
@@ -253,40 +238,42 @@ TEST_F(Pagination, PositionsIncreaseAndPagesAreFull)
         for (int i = 0; i < page.Lines.count(); ++i) {
             EXPECT_GT(page.LinePos[i], last);
             last = page.LinePos[i];
-            EXPECT_EQ(page.Lines.at(i), FText.Line(last.LineIndex).sliced(last.Offset, page.Lines.at(i).size()));
+            EXPECT_EQ(page.Lines.at(i), source.Line(last.LineIndex).sliced(last.Offset, page.Lines.at(i).size()));
             ++lines;
         }
     }
     qsizetype expected = 0;
-    for (qsizetype k = 0; k < FText.LineCount(); ++k)
-        expected += qsizetype(Cut(FText.Line(k), 80).size());
+    for (qsizetype k = 0; k < source.LineCount(); ++k)
+        expected += qsizetype(Cut(source.Line(k), 80).size());
     EXPECT_EQ(lines, expected);
 }
 
-// Page records are reused from one book to the next; what belongs to the old
-// book must not stay behind in them.
-TEST_F(Pagination, RebuildReusesRecordsAndReleasesTheOldBook)
+// What belonged to the old book (boxes, marks, script, highlights, made
+// pages) must not stay behind when the pages are built for the next one.
+TEST_F(Pagination, RebuildReleasesTheOldBook)
 {
     Build(Lines(400));
     ASSERT_EQ(FPages.size(), 10u);
-    for (TOnePage& page : FPages) {
-        page.PageView = TPageBox{10, 20, 30, 40};
-        page.Bookmarked = true;
-        page.ConvertMode = 2;
-        page.Lines.replace(0, "converted");
+    for (size_t i = 0; i < FPages.size(); ++i) {
+        FPages.AddBox(i);
+        FPages.SetBookmarked(i, true);
+        FPages[i].Lines.replace(0, "converted");
     }
+    FPages.SetConvertMode(2);
+    FPages.SetHighlights({{1, 0, 0, 1}});
     const TTextFile oldText = FText;
     Build(Lines(39) + QByteArray(100, 'b') + "\r\n" + Lines(78));
     ASSERT_EQ(FPages.size(), 3u);
     for (const TOnePage& page : FPages) {
-        EXPECT_TRUE(page.PageView.has_value());
+        EXPECT_FALSE(page.PageView.has_value());
         EXPECT_FALSE(page.Bookmarked);
         EXPECT_EQ(page.ConvertMode, 0);
+        EXPECT_EQ(page.HiEnd[0], 0);
     }
     EXPECT_EQ(FPages[0].Lines.at(0), "x");
     EXPECT_TRUE(FPages[0].EndsInLine);
     EXPECT_FALSE(FPages[1].EndsInLine);
-    // Neither the reused nor the removed records keep the old text alive.
+    // Nothing keeps the old text alive.
     EXPECT_TRUE(oldText.Text.isDetached());
 }
 
@@ -296,16 +283,16 @@ TEST_F(Pagination, SourceTextOfAPageSpansItsLines)
     ASSERT_EQ(FPages.size(), 3u);
     QByteArrayList first(39, "ab");
     first.append(QByteArray(80, 'c'));
-    EXPECT_EQ(SourceTextOf(FPages[0], FText), first);
+    EXPECT_EQ(SourceTextOf(FPages[0], *FPages.Source()), first);
     QByteArrayList second{QByteArray(20, 'c')};
     second.append(QByteArrayList(39, "de"));
-    EXPECT_EQ(SourceTextOf(FPages[1], FText), second);
-    EXPECT_EQ(SourceTextOf(FPages[2], FText), QByteArrayList({"fg"}));
+    EXPECT_EQ(SourceTextOf(FPages[1], *FPages.Source()), second);
+    EXPECT_EQ(SourceTextOf(FPages[2], *FPages.Source()), QByteArrayList({"fg"}));
 }
 
 TEST(GatherPageText, TakesTheSpanInclusive)
 {
-    const TTextFile text = TextFromGbk("abcdef\r\nghi\r\njklmn");
+    const TSourceText text("abcdef\r\nghi\r\njklmn");
     struct TCase {
         int32_t StartOffset, StartLine, EndLine, EndOffset;
         QByteArrayList Expected;
@@ -408,7 +395,9 @@ TEST_F(Pagination, PageFirstTextSkipsBlankLines)
 
 TEST(RemoveLastPage, DropsOnePageOrNothing)
 {
-    TPages pages(2);
+    TPages pages;
+    pages.Append({0, 0});
+    pages.Append({0, 1});
     RemoveLastPage(pages);
     EXPECT_EQ(pages.size(), 1u);
     RemoveLastPage(pages);

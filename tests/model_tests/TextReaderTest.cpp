@@ -1,4 +1,5 @@
 #include "app/model/TextReader.h"
+#include "app/model/SourceLines.h"
 
 #include "common/Gbk.h"
 
@@ -6,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +32,10 @@ const QByteArray R = QByteArray::fromHex("8431A437"); // U+FFFD in the working f
 QList<QByteArray> LinesOf(const TTextFile& text)
 {
     QList<QByteArray> lines;
-    for (qsizetype k = 0; k < text.LineCount(); ++k)
-        lines.append(text.Line(k).toByteArray());
+    TSourceText(text.Text).ForEachLine([&](qsizetype, qsizetype, QByteArrayView line) {
+        lines.append(line.toByteArray());
+        return true;
+    });
     return lines;
 }
 
@@ -107,7 +112,7 @@ TEST(TextReaderLines, TextEndsAtFirstNul)
     const TTextFile text = TextFromGbk(QByteArray("ab\r\ncd\0ef\r\ngh", 13));
     EXPECT_EQ(LinesOf(text), QList<QByteArray>({"ab", "cd"}));
     EXPECT_EQ(text.Text, "ab\r\ncd");
-    EXPECT_TRUE(TextFromGbk(QByteArray("\0abc", 4)).Lines.empty());
+    EXPECT_TRUE(LinesOf(TextFromGbk(QByteArray("\0abc", 4))).empty());
 }
 
 TEST_F(TextReader, NulEndsTheTextInEveryEncoding)
@@ -208,26 +213,83 @@ TEST_F(TextReader, MissingFileIsAnErrorWithItsReason)
     for (const TTextFile& file : {ReadTextFile(missing), ReadTextFileWithDigest(missing), ReadTextFile(FDir.path())}) {
         EXPECT_EQ(file.Encoding, EncodingError);
         EXPECT_FALSE(file.Error.isEmpty());
-        EXPECT_TRUE(file.Lines.empty());
+        EXPECT_TRUE(LinesOf(file).empty());
         EXPECT_TRUE(file.Digest.isEmpty());
     }
     EXPECT_TRUE(FileDigest(missing).isEmpty());
     EXPECT_TRUE(FileDigest(FDir.path()).isEmpty());
 }
 
-TEST_F(TextReader, FileOf2GiBIsRefusedInsteadOfCrashing)
+TEST_F(TextReader, FileOf2GiBIsRefusedWithItsSize)
 {
-    const QString path = FDir.filePath(QStringLiteral("huge.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // Sparse: no disk space is taken.
-    if (!file.resize(MaxTextFileBytes + 1))
-        GTEST_SKIP() << "no sparse file here";
+    struct TCase {
+        qint64 Bytes;
+        const char16_t* Error;
+    };
+    const TCase cases[] = {
+        {MaxTextFileBytes + 1, u"文件太大（2.0 GB），只能打开小于 2 GB 的文件"},
+        {(qint64(5) << 30) / 2, u"文件太大（2.5 GB），只能打开小于 2 GB 的文件"},
+        {qint64(11) << 30, u"文件太大（11.0 GB），只能打开小于 2 GB 的文件"},
+    };
+    for (const TCase& c : cases) {
+        const QString path = FDir.filePath(QStringLiteral("huge.txt"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // Sparse: no disk space is taken.
+        if (!file.resize(c.Bytes))
+            GTEST_SKIP() << "no sparse file here";
+        file.close();
+        for (const TTextFile& text : {ReadTextFile(path), ReadTextFileWithDigest(path), ReadTextFileDigestPending(path)}) {
+            EXPECT_EQ(text.Encoding, EncodingError);
+            EXPECT_EQ(text.Failure, TReadFailure::TooLarge);
+            EXPECT_EQ(text.Error, QString::fromUtf16(c.Error));
+            EXPECT_TRUE(text.Text.isEmpty());
+        }
+    }
+    // Just below the limit is no refusal (the text ends at the first NUL).
+    QFile file(FDir.filePath(QStringLiteral("huge.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(file.resize(3 * TextReadChunk));
     file.close();
-    for (const TTextFile& text : {ReadTextFile(path), ReadTextFileWithDigest(path)}) {
-        EXPECT_EQ(text.Encoding, EncodingError);
-        EXPECT_FALSE(text.Error.isEmpty());
-        EXPECT_TRUE(text.Text.isEmpty());
+    EXPECT_EQ(ReadTextFile(file.fileName()).Failure, TReadFailure::None);
+}
+
+// Every road through the reader: a book taken as it is, decoded ones with and
+// without a mark, one found to be UTF-8 after an ASCII start, and each
+// reader. Three chunks, so the read has chunks left to skip.
+TEST_F(TextReader, ReadCalledOffFailsAndHoldsNothing)
+{
+    QString text;
+    while (text.size() < 3 * TextReadChunk / 2)
+        text += u"　　第一章，他说。abc\r\n"_qs;
+    const QByteArray ascii = QByteArray("plain ascii line\r\n").repeated(3 * TextReadChunk / 18);
+    const QByteArray cases[] = {
+        ToGbk(text),
+        Le + Utf16(text, false),
+        Be + Utf16(text, true),
+        Utf8Mark + text.toUtf8(),
+        text.toUtf8(),
+        ascii + text.toUtf8(),
+    };
+    const std::atomic<bool> cancel = true;
+    for (const QByteArray& bytes : cases) {
+        const QString path = Write(bytes);
+        for (const TTextFile& read : {ReadTextFile(path, TEncodingChoice::Auto, &cancel),
+                 ReadTextFileWithDigest(path, TEncodingChoice::Auto, &cancel),
+                 ReadTextFileDigestPending(path, TEncodingChoice::Auto, &cancel),
+                 ReadTextFileDigestPending(path, TEncodingChoice::Gbk, &cancel)}) {
+            EXPECT_EQ(read.Encoding, EncodingError) << bytes.size();
+            EXPECT_EQ(read.Failure, TReadFailure::Cancelled);
+            EXPECT_FALSE(read.Error.isEmpty());
+            EXPECT_TRUE(read.Text.isNull());
+            EXPECT_TRUE(read.Digest.isEmpty());
+            EXPECT_FALSE(read.PendingDigest);
+        }
+        // The same flag, not set, changes nothing.
+        const std::atomic<bool> goOn = false;
+        TTextFile read = ReadTextFileDigestPending(path, TEncodingChoice::Auto, &goOn);
+        EXPECT_EQ(read.Failure, TReadFailure::None);
+        EXPECT_EQ(FinishDigest(read), FileDigest(path));
     }
 }
 

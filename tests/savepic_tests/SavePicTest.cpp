@@ -342,7 +342,7 @@ TEST_P(SavePicFormat, WritesAPictureThatDecodesBackToTheRendering)
 {
     const TFormatCase& c = GetParam();
     Open(3);
-    FPages[1].Bookmarked = true;
+    FPages.SetBookmarked(1, true);
     const QString expectedName = u"三国_第2页"_qs + QLatin1String(c.Extension);
     // An older file of the same name is replaced.
     QFile old(FDir.filePath(expectedName));
@@ -399,7 +399,7 @@ TEST_F(SavePic, BmpIsAnUncompressed24BitBitmap)
 TEST_F(SavePic, BookmarkedPagePictureHasNoMark)
 {
     Open(1);
-    FPages[0].Bookmarked = true;
+    FPages.SetBookmarked(0, true);
     const QRect markArea(12, 12, 48, 48);
     QImage screen(FPages[0].Width, FPages[0].Height, QImage::Format_RGB32);
     DrawPage(screen, FPages[0], 0, Fonts, Msg, true, true, true, AAFont);

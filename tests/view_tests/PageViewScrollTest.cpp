@@ -28,12 +28,11 @@ public:
     }
 
     int PageViewCount() const override { return FCount; }
-    const TPageBox* PageViewBox(int index) const override
+    std::optional<TPageBox> PageViewBox(int index) const override
     {
         if (index < 0 || index >= FCount)
-            return nullptr;
-        FBox = TPageBox { PageGap, PageGap + index * Slot, PageWidth, PageHeight };
-        return &FBox;
+            return std::nullopt;
+        return TPageBox { PageGap, PageGap + index * Slot, PageWidth, PageHeight };
     }
     QImage RenderPageView(int index) override
     {
@@ -47,7 +46,6 @@ public:
 
 private:
     int FCount;
-    mutable TPageBox FBox;
 };
 
 class PageViewScroll : public testing::Test
