@@ -118,7 +118,9 @@ struct TCaseResult {
 TCaseResult RunCase(const QString& path)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--case"), path });
+    // No path: the empty start alone, the window shown and painted without a book.
+    child.start(QCoreApplication::applicationFilePath(),
+                path.isEmpty() ? QStringList{QStringLiteral("--empty-case")} : QStringList{QStringLiteral("--case"), path});
     child.waitForFinished(-1);
     TCaseResult result;
     result.Ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
@@ -189,6 +191,15 @@ struct TBenchReader {
     }
 };
 
+// The child of RunCase without a book: the empty window on screen.
+int RunEmptyStart(const QElapsedTimer& sinceStart)
+{
+    TBenchReader reader;
+    reader.Area->viewport()->repaint();
+    Print("first_page_ms", sinceStart.nsecsElapsed() / 1e6, "ms");
+    return 0;
+}
+
 // The child of RunCase: an empty start, one book opened, its figures printed.
 int RunOneBook(const QString& path, const QElapsedTimer& sinceStart)
 {
@@ -249,7 +260,10 @@ int main(int argc, char* argv[])
     parser.addOption({ QStringLiteral("large"), QStringLiteral("Add the 1 GiB book and the book of empty lines.") });
     parser.addOption({ QStringLiteral("case"), QStringLiteral("Open this one book and print its figures."),
         QStringLiteral("FILE") });
+    parser.addOption({ QStringLiteral("empty-case"), QStringLiteral("Show the empty window and print the time.") });
     parser.process(app);
+    if (parser.isSet(QStringLiteral("empty-case")))
+        return RunEmptyStart(sinceStart);
     if (parser.isSet(QStringLiteral("case")))
         return RunOneBook(parser.value(QStringLiteral("case")), sinceStart);
     const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
@@ -329,6 +343,17 @@ int main(int argc, char* argv[])
 
     // The targets, each as a ratio to md5sum of the same file in this run.
     PrintTarget("target_gbk_open_ratio_to_md5sum", openGbk / md5Gbk, 1.6);
+    // From outside: process start to the first page, less an empty start.
+    const TCaseResult emptyStart = RunCase(QString());
+    const TCaseResult outside = RunCase(gbk);
+    const double md5Outside = Md5sumMs(gbk);
+    if (emptyStart.Ok && outside.Ok) {
+        Print("gbk_from_outside_ms", outside.FirstPageMs - emptyStart.FirstPageMs, "ms");
+        PrintTarget("target_gbk_from_outside_ratio_to_md5sum",
+                    (outside.FirstPageMs - emptyStart.FirstPageMs) / md5Outside, 1.8);
+    } else {
+        std::printf("target_gbk_from_outside_ratio_to_md5sum: the book could not be opened\n");
+    }
     PrintTarget("target_utf8_open_ratio_to_md5sum", openUtf8 / md5Utf8, 2.0);
     PrintTarget("target_utf16_open_ratio_to_md5sum", openUtf16 / md5Utf16, 2.0);
     for (const qint64 small : { qint64(1) << 10, qint64(2) << 20 }) {
