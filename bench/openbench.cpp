@@ -293,6 +293,10 @@ int main(int argc, char* argv[])
     Print("peak_above_baseline_per_file_size", (peak - baseline) / (bytes / 1048576.0), "x");
     Print("pages", double(window.Pages().size()), "pages");
 
+    // The page list draws its rows a frame after the first page: that frame
+    // belongs to the open, not to the paint and scroll figures below.
+    area.viewport()->repaint();
+    window.repaint();
     Print("paint_smooth_ms", PaintMs(window, true), "ms");
     Print("paint_plain_ms", PaintMs(window, false), "ms");
 
