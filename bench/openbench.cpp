@@ -362,12 +362,23 @@ int main(int argc, char* argv[])
     PrintTarget("target_utf16_open_ratio_to_md5sum", openUtf16 / md5Utf16, 2.0);
     for (const qint64 small : { qint64(1) << 10, qint64(2) << 20 }) {
         const QString name = QStringLiteral("book-small-%1.txt").arg(small);
-        const TCaseResult result = RunCase(EnsureBook(dir, qPrintable(name), small, TBookEncoding::Gbk, seed));
+        const QString path = EnsureBook(dir, qPrintable(name), small, TBookEncoding::Gbk, seed);
         const QByteArray label = "target_first_page_from_empty_start_" + QByteArray::number(small) + "_bytes";
-        if (result.Ok)
-            PrintTarget(label.constData(), result.FirstPageMs, 60, "ms");
-        else
+        // A start takes tens of milliseconds, so one busy moment of the
+        // machine is a large part of it: the median of several starts counts.
+        constexpr int Starts = 7;
+        std::vector<double> times;
+        for (int i = 0; i < Starts; ++i)
+            if (const TCaseResult result = RunCase(path); result.Ok)
+                times.push_back(result.FirstPageMs);
+        if (times.size() != size_t(Starts)) {
             std::printf("%s: the book could not be opened\n", label.constData());
+            continue;
+        }
+        std::sort(times.begin(), times.end());
+        Print((label.mid(7) + "_min_ms").constData(), times.front(), "ms");
+        Print((label.mid(7) + "_max_ms").constData(), times.back(), "ms");
+        PrintTarget((label + "_median").constData(), times[Starts / 2], 60, "ms");
     }
     if (!parser.isSet(QStringLiteral("large"))) {
         std::printf("target_gbk_1gib, target_empty_lines_200mib: skipped (run with --large)\n");
