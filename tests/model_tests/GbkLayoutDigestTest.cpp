@@ -85,37 +85,3 @@ TEST(GbkLayoutDigest, GeneratedGbkBooksLayOutAsBefore)
         EXPECT_EQ(LayoutDigest(text, c.MaxBytes), QByteArray(c.Digest)) << "seed " << c.Seed << " max " << c.MaxBytes;
     }
 }
-
-// A page is cut again from where it begins whenever it is asked for: its
-// lines must be those the whole-line cut gives, at every width.
-TEST(GbkLayoutDigest, MadePagesHoldTheCutOfEveryLine)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("book.txt"));
-    ASSERT_TRUE(WriteBook(path, 256 << 10, TBookEncoding::Gbk, 99).Ok);
-    const TTextFile text = ReadTextFile(path);
-    for (const int maxBytes : {1, 2, 3, 33, MaxLineBytes}) {
-        TLineFont body;
-        body.MaxBytes = maxBytes;
-        TPages pages;
-        int32_t totalChars = 0;
-        BuildPages(pages, text, body, body, 0, totalChars);
-        std::vector<TLinePos> expected;
-        std::vector<TPiece> pieces;
-        pages.Source()->ForEachLine([&](qsizetype k, qsizetype, QByteArrayView line) {
-            CutByBytes(pieces, line, maxBytes);
-            for (const TPiece& piece : pieces)
-                expected.push_back({piece.Offset, int32_t(k)});
-            return true;
-        });
-        size_t at = 0;
-        for (size_t p = 0; p < pages.size(); ++p) {
-            const TOnePage& page = pages[p];
-            for (int i = 0; i < page.Lines.count(); ++i, ++at) {
-                ASSERT_LT(at, expected.size());
-                ASSERT_EQ(page.LinePos[size_t(i)], expected[at]) << "max " << maxBytes << " page " << p << " line " << i;
-            }
-        }
-        EXPECT_EQ(at, expected.size()) << "max " << maxBytes;
-    }
-}

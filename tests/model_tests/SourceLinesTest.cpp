@@ -3,7 +3,11 @@
 
 #include "app/model/Pagination.h"
 #include "app/model/SourceLines.h"
+#include "app/model/TextReader.h"
+#include "bench/BookGenerator.h"
 #include "common/Gbk.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -89,36 +93,48 @@ TEST(SourceLines, TableFindsEveryLineAndByte)
     }
 }
 
-// A page begins anywhere in a line of megabytes and is cut from there only;
-// its lines must still be those of the whole-line cut.
-TEST(SourceLines, PagesInLongLinesHoldTheWholeLineCut)
+// Where every display line of the pages' source text begins, by the whole-line cut.
+std::vector<TLinePos> WholeLineCut(const TPages& pages, int maxBytes)
 {
-    const QByteArray text = MixedText(3, 400) + MixedText(4, 1).repeated(1) + QByteArray(3, 'z')
-        + ToGbk(QString(300000, QChar(u'一'))) + QByteArray::fromHex("8139EF30").repeated(5000) + "\r\nend";
-    for (const int maxBytes : {1, 3, 80}) {
-        TLineFont body;
-        body.MaxBytes = maxBytes;
-        TPages pages;
-        int32_t chars = 0;
-        BuildPages(pages, text, body, body, 0, chars);
-        std::vector<TLinePos> expected;
-        std::vector<TPiece> pieces;
-        pages.Source()->ForEachLine([&](qsizetype k, qsizetype, QByteArrayView line) {
-            CutByBytes(pieces, line, maxBytes);
-            for (const TPiece& piece : pieces)
-                expected.push_back({piece.Offset, int32_t(k)});
-            return true;
-        });
-        ASSERT_EQ(pages.size(), (expected.size() + LinesPerPage - 1) / LinesPerPage) << maxBytes;
-        // Every 97th page, from the back, so no page is made from the one before it.
-        for (size_t p = pages.size(); p-- > 0;) {
-            if (p % 97 != 0 && p + 1 != pages.size())
-                continue;
-            const TOnePage& page = pages[p];
-            const size_t first = p * LinesPerPage;
-            ASSERT_EQ(size_t(page.Lines.count()), std::min<size_t>(LinesPerPage, expected.size() - first));
-            for (int i = 0; i < page.Lines.count(); ++i)
-                ASSERT_EQ(page.LinePos[size_t(i)], expected[first + size_t(i)]) << maxBytes << " page " << p;
+    std::vector<TLinePos> positions;
+    std::vector<TPiece> pieces;
+    pages.Source()->ForEachLine([&](qsizetype k, qsizetype, QByteArrayView line) {
+        CutByBytes(pieces, line, maxBytes);
+        for (const TPiece& piece : pieces)
+            positions.push_back({piece.Offset, int32_t(k)});
+        return true;
+    });
+    return positions;
+}
+
+// A page is cut again from where it begins whenever it is asked for, also
+// anywhere in a line of megabytes, where it is cut from there only: its lines
+// must be those of the whole-line cut, at every width.
+TEST(SourceLines, MadePagesHoldTheWholeLineCut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.txt"));
+    ASSERT_TRUE(WriteBook(path, 256 << 10, TBookEncoding::Gbk, 99).Ok);
+    const QByteArray generated = ReadTextFile(path).Text;
+    const QByteArray longLines = MixedText(3, 400) + QByteArray(3, 'z') + ToGbk(QString(300000, QChar(u'一')))
+        + QByteArray::fromHex("8139EF30").repeated(5000) + "\r\nend";
+    for (const QByteArray& text : {generated, longLines}) {
+        for (const int maxBytes : {1, 2, 3, 33, MaxLineBytes}) {
+            TLineFont body;
+            body.MaxBytes = maxBytes;
+            TPages pages;
+            int32_t chars = 0;
+            BuildPages(pages, text, body, body, 0, chars);
+            const std::vector<TLinePos> expected = WholeLineCut(pages, maxBytes);
+            ASSERT_EQ(pages.size(), (expected.size() + LinesPerPage - 1) / LinesPerPage) << maxBytes;
+            // From the back, so no page is made right after the one before it.
+            for (size_t p = pages.size(); p-- > 0;) {
+                const TOnePage& page = pages[p];
+                const size_t first = p * LinesPerPage;
+                ASSERT_EQ(size_t(page.Lines.count()), std::min<size_t>(LinesPerPage, expected.size() - first));
+                for (int i = 0; i < page.Lines.count(); ++i)
+                    ASSERT_EQ(page.LinePos[size_t(i)], expected[first + size_t(i)]) << maxBytes << " page " << p;
+            }
         }
     }
 }
