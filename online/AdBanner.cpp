@@ -349,6 +349,11 @@ void TAdBanner::PaintPanelFrame()
 
 bool TAdBanner::eventFilter(QObject* watched, QEvent* event)
 {
+    // A label being destroyed still sends events from its QWidget part; the
+    // label pointers must not be read as labels then.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Paint && type != QEvent::Resize && type != QEvent::MouseButtonRelease)
+        return QObject::eventFilter(watched, event);
     if (!PanelAD || !ImageAD || !RzURLLabelAD || !LabelAD)
         return QObject::eventFilter(watched, event);
     if (watched == PanelAD && event->type() == QEvent::Paint) {
