@@ -20,7 +20,12 @@ TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncod
     book.Text = ReadTextFileDigestPending(path, choice, cancel);
     if (!book.Failed()) {
         try {
-            BuildPages(book.Pages, book.Text, layout.Body, layout.Second, layout.LineSpacing, book.TotalChars);
+            if (!BuildPages(book.Pages, book.Text, layout.Body, layout.Second, layout.LineSpacing, book.TotalChars,
+                            cancel)) {
+                book.Text.Encoding = EncodingError;
+                book.Text.Failure = TReadFailure::Cancelled;
+                book.Text.Error = QStringLiteral("The read was cancelled");
+            }
         } catch (const std::bad_alloc&) {
             // A book too big to lay out is a book that cannot be opened.
             book.Pages = TPages();

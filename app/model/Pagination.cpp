@@ -261,14 +261,14 @@ int CutPiecesFrom(std::span<TPiece> pieces, QByteArrayView line, int32_t from, i
     return CutPiecesFrom(pieces, line.sliced(from), true, from, n);
 }
 
-void BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont, const TLineFont& secondFont,
-    int lineSpacing, int32_t& totalChars)
+bool BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont, const TLineFont& secondFont,
+    int lineSpacing, int32_t& totalChars, const std::atomic<bool>* cancel)
 {
-    BuildPages(pages, text.Text, bodyFont, secondFont, lineSpacing, totalChars);
+    return BuildPages(pages, text.Text, bodyFont, secondFont, lineSpacing, totalChars, cancel);
 }
 
-void BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont, const TLineFont& secondFont,
-    int lineSpacing, int32_t& totalChars)
+bool BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont, const TLineFont& secondFont,
+    int lineSpacing, int32_t& totalChars, const std::atomic<bool>* cancel)
 {
     const int n = PieceBytes(bodyFont.MaxBytes);
     // Pages and line marks are gathered here and handed over at the end:
@@ -290,15 +290,21 @@ void BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont
     int64_t chars = 0;
     const auto* bytes = reinterpret_cast<const uchar*>(text.constData());
     TTextLeadScan textScan(bytes, text.size());
+    bool calledOff = false;
     ForEachSourceLine(text, [&](qsizetype lineStart, qsizetype lineLength) {
         if (TSourceText::WantsMark(lineIndex, lineStart, lastMark)) {
+            // Every few thousand lines, whether the book is still wanted.
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                calledOff = true;
+                return false;
+            }
             marks.push_back({lineIndex, int32_t(lineStart)});
             lastMark = lineStart;
         }
         if (lineLength == 0) {
             addPiece(0);
             ++lineIndex;
-            return;
+            return true;
         }
         // The scan only moves forward: what lies before the line is asked first.
         const int64_t leadsBefore = textScan.LeadsBefore(lineStart);
@@ -331,12 +337,19 @@ void BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont
         else
             chars += lineLength - (textScan.LeadsBefore(end) - leadsBefore - lonely);
         ++lineIndex;
+        return true;
     });
+    if (calledOff) {
+        pages = TPages();
+        totalChars = 0;
+        return false;
+    }
     totalChars = int32_t(chars);
     starts.shrink_to_fit();
     marks.shrink_to_fit();
     pages.Reset(std::make_shared<const TSourceText>(text, std::move(marks), lineIndex), std::move(starts), n,
                 PageWidthFor(bodyFont), PageHeightFor(bodyFont, secondFont, 0, lineSpacing));
+    return true;
 }
 
 void RemoveLastPage(TPages& pages)

@@ -13,6 +13,7 @@
 #include <QByteArrayList>
 #include <QList>
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -49,11 +50,12 @@ int CutPiecesFrom(std::span<TPiece> pieces, QByteArrayView line, int32_t from, i
 
 // Replaces the content of pages by the pages of text, which they then share
 // with their source text (pages.Source()). totalChars gets the characters of
-// all source lines, line ends not counted.
-void BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont, const TLineFont& secondFont,
-                int lineSpacing, int32_t& totalChars);
-void BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont, const TLineFont& secondFont,
-                int lineSpacing, int32_t& totalChars);
+// all source lines, line ends not counted. Once cancel is set the work stops:
+// false, and the pages are empty.
+bool BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont, const TLineFont& secondFont,
+                int lineSpacing, int32_t& totalChars, const std::atomic<bool>* cancel = nullptr);
+bool BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont, const TLineFont& secondFont,
+                int lineSpacing, int32_t& totalChars, const std::atomic<bool>* cancel = nullptr);
 
 // Drops the last page; nothing when there is none.
 void RemoveLastPage(TPages& pages);

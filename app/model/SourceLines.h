@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // Offset of the first CR or LF in text[from, to), or to.
@@ -99,9 +100,10 @@ struct TLineBreakBits {
 };
 TLineBreakBits LineBreakBits(const char* text, qsizetype count);
 
-// Walks the lines of text, calling f(start, length) for each, in order. The
-// line ends are found 64 bytes at a time, so a book of empty lines costs no
-// more than a step per line.
+// Walks the lines of text, calling f(start, length) for each, in order; an f
+// that returns bool stops the walk by returning false. The line ends are
+// found 64 bytes at a time, so a book of empty lines costs no more than a
+// step per line.
 template <typename F> void ForEachSourceLine(QByteArrayView text, F&& f)
 {
     const char* data = text.data();
@@ -115,7 +117,12 @@ template <typename F> void ForEachSourceLine(QByteArrayView text, F&& f)
         crBefore = bits.Cr >> 63;
         for (; breaks != 0; breaks &= breaks - 1) {
             const qsizetype at = block + std::countr_zero(breaks);
-            f(lineStart, at - lineStart);
+            if constexpr (std::is_same_v<std::invoke_result_t<F, qsizetype, qsizetype>, bool>) {
+                if (!f(lineStart, at - lineStart))
+                    return;
+            } else {
+                f(lineStart, at - lineStart);
+            }
             lineStart = at + 1;
             if (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n')
                 ++lineStart;

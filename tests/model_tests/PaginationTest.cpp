@@ -435,3 +435,18 @@ TEST(CutByBytesFourByte, FourByteCharactersAreNeverSplit)
             EXPECT_EQ(pieces[i], c.Line.sliced(c.Pieces[size_t(i)].Offset, c.Pieces[size_t(i)].Length));
     }
 }
+
+// Closing the window while a large book is laid out calls the layout off.
+TEST_F(Pagination, LayoutCalledOffLeavesNoPages)
+{
+    Build(Lines(400));
+    ASSERT_EQ(FPages.size(), 10u);
+    const std::atomic<bool> calledOff = true;
+    EXPECT_FALSE(BuildPages(FPages, TextFromGbk(Lines(400)), FBody, FBody, FSpacing, FTotalChars, &calledOff));
+    EXPECT_TRUE(FPages.empty());
+    EXPECT_EQ(FPages.Source(), nullptr);
+    EXPECT_EQ(FTotalChars, 0);
+    const std::atomic<bool> goOn = false;
+    EXPECT_TRUE(BuildPages(FPages, TextFromGbk(Lines(400)), FBody, FBody, FSpacing, FTotalChars, &goOn));
+    EXPECT_EQ(FPages.size(), 10u);
+}
