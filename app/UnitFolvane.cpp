@@ -15,7 +15,6 @@
 #include "app/model/SettingsStore.h"
 #include "app/view/PagePublicMsg.h"
 #include "common/AppPaths.h"
-#include "common/DecoderWarmUp.h"
 #include "common/StaleFiles.h"
 
 #include <QActionGroup>
@@ -77,15 +76,6 @@ private:
     int FDesignWidth;
 };
 
-// Owns the decoder tables' warm-up, so the window waits for its thread when it goes.
-class TDecoderWarmUpHolder : public QObject {
-public:
-    using QObject::QObject;
-
-private:
-    TDecoderWarmUp FWarmUp;
-};
-
 } // namespace
 
 // The pictures live in a static library, whose resource initialiser the linker may drop.
@@ -102,8 +92,6 @@ TFrmFolvane::TFrmFolvane(std::unique_ptr<TPrompter> prompter, std::unique_ptr<TS
     , FFileHistory(StateDir() + QLatin1String(FileHistoryFileName), TRecentList::TKind::Files)
     , FFolderHistory(StateDir() + QLatin1String(FolderHistoryFileName), TRecentList::TKind::Folders)
 {
-    // First of all, so that the tables are ready when the first book is opened.
-    new TDecoderWarmUpHolder(this);
     InitResources();
     FDocument = new TBookDocument(
         StateDir() + QLatin1String(MarkFolderName) + QDir::separator() + QLatin1String(MarkFileName), this);

@@ -13,6 +13,7 @@
 #include "app/model/ReaderSettings.h"
 #include "app/view/PageView.h"
 #include "app/view/TextDrawer.h"
+#include "common/DecoderWarmUp.h"
 #include "online/AdBanner.h"
 
 #include <QMainWindow>
@@ -239,6 +240,8 @@ private:
     void PM_OpenShellClick();
     void PM_OpenShellExClick();
     void PM_PropClick();
+    // The first member, so the decoder tables are being built while the window is made.
+    TDecoderWarmUp FDecoderWarmUp;
     std::unique_ptr<TShell> FShell;
     // The row under the last press on the file list; invalid when the press hit
     // no row or the list has been refilled since.

@@ -151,6 +151,24 @@ double OpenMs(TFrmFolvane& window, TPageView& area, const QString& path)
     return timer.nsecsElapsed() / 1e6;
 }
 
+struct TOpenFigures {
+    double Md5Ms = 0;
+    double OpenMs = 0;
+    double Ratio() const { return OpenMs / Md5Ms; }
+};
+
+// md5sum of the book, then its open in the window, printed under name.
+TOpenFigures OpenBesideMd5sum(TFrmFolvane& window, TPageView& area, const QString& path, const char* name)
+{
+    TOpenFigures figures;
+    figures.Md5Ms = Md5sumMs(path);
+    figures.OpenMs = OpenMs(window, area, path);
+    Print(("md5sum_" + QByteArray(name) + "_ms").constData(), figures.Md5Ms, "ms");
+    Print(("open_" + QByteArray(name) + "_ms").constData(), figures.OpenMs, "ms");
+    Print(("open_" + QByteArray(name) + "_ratio_to_md5sum").constData(), figures.Ratio(), "x");
+    return figures;
+}
+
 double PaintMs(TFrmFolvane& window, bool smooth)
 {
     TAAFont drawer;
@@ -321,29 +339,13 @@ int main(int argc, char* argv[])
     size->setValue(size->value() + 1);
     Print("relayout_ms", relayout.nsecsElapsed() / 1e6, "ms");
 
-    const double md5Utf16 = Md5sumMs(utf16);
-    const double openUtf16 = OpenMs(window, area, utf16);
-    Print("md5sum_utf16_ms", md5Utf16, "ms");
-    Print("open_utf16_ms", openUtf16, "ms");
-    Print("open_utf16_ratio_to_md5sum", openUtf16 / md5Utf16, "x");
-    const double md5Utf8 = Md5sumMs(utf8);
-    const double openUtf8 = OpenMs(window, area, utf8);
-    Print("md5sum_utf8_ms", md5Utf8, "ms");
-    Print("open_utf8_ms", openUtf8, "ms");
-    Print("open_utf8_ratio_to_md5sum", openUtf8 / md5Utf8, "x");
+    const TOpenFigures utf16Open = OpenBesideMd5sum(window, area, utf16, "utf16");
+    const TOpenFigures utf8Open = OpenBesideMd5sum(window, area, utf8, "utf8");
     // The same book without its signature: the encoding is found by validating it.
-    const double md5Utf8NoMark = Md5sumMs(utf8NoMark);
-    const double openUtf8NoMark = OpenMs(window, area, utf8NoMark);
-    Print("md5sum_utf8_nomark_ms", md5Utf8NoMark, "ms");
-    Print("open_utf8_nomark_ms", openUtf8NoMark, "ms");
-    Print("open_utf8_nomark_ratio_to_md5sum", openUtf8NoMark / md5Utf8NoMark, "x");
-    Print("open_utf8_nomark_ratio_to_signed", openUtf8NoMark / openUtf8, "x");
-    const double md5Big5 = Md5sumMs(big5);
-    const double openBig5 = OpenMs(window, area, big5);
-    Print("md5sum_big5_ms", md5Big5, "ms");
-    Print("open_big5_ms", openBig5, "ms");
-    Print("open_big5_ratio_to_md5sum", openBig5 / md5Big5, "x");
-    Print("open_big5_ratio_to_gbk", openBig5 / openGbk, "x");
+    const TOpenFigures utf8NoMarkOpen = OpenBesideMd5sum(window, area, utf8NoMark, "utf8_nomark");
+    Print("open_utf8_nomark_ratio_to_signed", utf8NoMarkOpen.OpenMs / utf8Open.OpenMs, "x");
+    const TOpenFigures big5Open = OpenBesideMd5sum(window, area, big5, "big5");
+    Print("open_big5_ratio_to_gbk", big5Open.OpenMs / openGbk, "x");
 
     // The targets, each as a ratio to md5sum of the same file in this run.
     PrintTarget("target_gbk_open_ratio_to_md5sum", openGbk / md5Gbk, 1.6);
@@ -358,8 +360,8 @@ int main(int argc, char* argv[])
     } else {
         std::printf("target_gbk_from_outside_ratio_to_md5sum: the book could not be opened\n");
     }
-    PrintTarget("target_utf8_open_ratio_to_md5sum", openUtf8 / md5Utf8, 2.0);
-    PrintTarget("target_utf16_open_ratio_to_md5sum", openUtf16 / md5Utf16, 2.0);
+    PrintTarget("target_utf8_open_ratio_to_md5sum", utf8Open.Ratio(), 2.0);
+    PrintTarget("target_utf16_open_ratio_to_md5sum", utf16Open.Ratio(), 2.0);
     for (const qint64 small : { qint64(1) << 10, qint64(2) << 20 }) {
         const QString name = QStringLiteral("book-small-%1.txt").arg(small);
         const QString path = EnsureBook(dir, qPrintable(name), small, TBookEncoding::Gbk, seed);

@@ -24,7 +24,7 @@ TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncod
                             cancel)) {
                 book.Text.Encoding = EncodingError;
                 book.Text.Failure = TReadFailure::Cancelled;
-                book.Text.Error = QStringLiteral("The read was cancelled");
+                book.Text.Error = CalledOffText();
             }
         } catch (const std::bad_alloc&) {
             // A book too big to lay out is a book that cannot be opened.

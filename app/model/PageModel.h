@@ -150,14 +150,13 @@ public:
     ~TPages();
     TPages(TPages&& other) noexcept;
     TPages& operator=(TPages&& other) noexcept;
-    TPages(const TPages& other);
-    TPages& operator=(const TPages& other);
+    TPages(const TPages&) = delete;
+    TPages& operator=(const TPages&) = delete;
 
     size_t size() const { return FStarts.size(); }
     bool empty() const { return FStarts.empty(); }
     TOnePage& operator[](size_t i);
     const TOnePage& operator[](size_t i) const;
-    const TOnePage& front() const { return (*this)[0]; }
     const TOnePage& back() const { return (*this)[size() - 1]; }
 
     // Where page i begins: its first display line.

@@ -14,27 +14,6 @@ TPages::~TPages() = default;
 TPages::TPages(TPages&& other) noexcept = default;
 TPages& TPages::operator=(TPages&& other) noexcept = default;
 
-TPages::TPages(const TPages& other)
-    : FSource(other.FSource)
-    , FStarts(other.FStarts)
-    , FMarked(other.FMarked)
-    , FBoxed(other.FBoxed)
-    , FHighlights(other.FHighlights)
-    , FMaxBytes(other.FMaxBytes)
-    , FWidth(other.FWidth)
-    , FHeight(other.FHeight)
-    , FBoxLeft(other.FBoxLeft)
-    , FConvertMode(other.FConvertMode)
-{
-}
-
-TPages& TPages::operator=(const TPages& other)
-{
-    if (this != &other)
-        *this = TPages(other);
-    return *this;
-}
-
 TOnePage& TPages::operator[](size_t i)
 {
     return Made(i);

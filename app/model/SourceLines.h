@@ -44,9 +44,6 @@ public:
     QByteArrayView Line(qsizetype k) const { return LineAt(LineStart(k)); }
     // The line that begins at byte start, line end excluded.
     QByteArrayView LineAt(qsizetype start) const;
-    // Where the line after the one beginning at start begins; the text's size
-    // after the last line.
-    qsizetype NextLineStart(qsizetype start) const;
     // Where the line after one of length bytes beginning at start begins.
     qsizetype StartAfter(qsizetype start, qsizetype length) const
     {
@@ -58,9 +55,8 @@ public:
             ++at;
         return at + 1;
     }
-    // Index of the line that holds byte at (a line end belongs to the line it
-    // ends); the last line for at past the end.
-    qsizetype LineOfByte(qsizetype at) const { return LineHolding(at).Index; }
+    // The line that holds byte at (a line end belongs to the line it ends);
+    // the last line for at past the end.
     TLineSpan LineHolding(qsizetype at) const;
 
     // Calls f(index, start, line) for every line in order, until it returns false.
@@ -84,6 +80,10 @@ public:
     }
 
 private:
+    // Where the line after the one beginning at start begins; the text's size
+    // after the last line.
+    qsizetype NextLineStart(qsizetype start) const;
+
     static constexpr qsizetype LinesPerMark = 32;
     static constexpr qsizetype BytesPerMark = 4096;
 

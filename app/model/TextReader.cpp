@@ -20,12 +20,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
 
 // Hashes the pieces of a file in the order they were read. Threaded, it runs
 // beside the decoding; a piece handed over must stay unchanged until hashed.
@@ -666,7 +660,7 @@ TTextFile Read(const QString& fileName, TDigestWorker::TMode digestMode, bool le
             status = ReadOnce(file, size, digestMode, leaveDigestRunning, choice, false, cancel, result);
         }
         if (status == TReadStatus::Cancelled)
-            return Failed(QStringLiteral("The read was cancelled"), TReadFailure::Cancelled);
+            return Failed(CalledOffText(), TReadFailure::Cancelled);
         if (status != TReadStatus::Ok)
             return Failed(file.errorString());
     } catch (const std::bad_alloc&) {
@@ -731,6 +725,11 @@ TTextFile TextFromGbk(QByteArray text)
     TNulFinder nul;
     result.Text.truncate(nul.Finish(result.Text.constData(), result.Text.size()));
     return result;
+}
+
+QString CalledOffText()
+{
+    return QStringLiteral("The read was cancelled");
 }
 
 QString EncodingText(int encoding)

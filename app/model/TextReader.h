@@ -47,6 +47,8 @@ class TDigestWorker;
 // Why a read failed. A file too large carries a reason for the reader in
 // Error; the others carry the system's words or our own, for a log.
 enum class TReadFailure { None, Unreadable, TooLarge, Cancelled };
+// The Error of a read called off, also where the layout after it was.
+QString CalledOffText();
 
 struct TTextFile {
     int Encoding = EncodingError;
