@@ -34,7 +34,7 @@ void TFrmFolvane::ShowChapters(int choice)
     const TPages& pages = FDocument->Pages();
     std::vector<TChapterRow> rows;
     for (const TChapterHeading& heading : HeadingsOf(FChapterScan, FChapterChoices[size_t(choice)].Rules))
-        rows.push_back({heading.Title, PageOfSourceLine(pages, heading.Line)});
+        rows.push_back({ heading.Title, PageOfSourceLine(pages, heading.Line) });
     ChapterPanel->SetChapters(std::move(rows));
     ChapterPanel->SetCurrentPage(FDocument->CurPage() - 1);
 }

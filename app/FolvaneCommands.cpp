@@ -48,10 +48,10 @@ void TFrmFolvane::M_SaveAsClick()
         FPrompter->Notice(this, QStringLiteral("请先打开一个文件"));
         return;
     }
-    const TSavePicSource source{FDocument->PageCount(), FDocument->Path(), [this](int pageIndex) {
-                                    return RenderPagePicture(FDocument->Pages()[size_t(pageIndex)], pageIndex,
-                                                             FLineFonts, PagePublicMsg, FAAFont);
-                                }};
+    const TSavePicSource source { FDocument->PageCount(), FDocument->Path(), [this](int pageIndex) {
+                                     return RenderPagePicture(FDocument->Pages()[size_t(pageIndex)], pageIndex,
+                                         FLineFonts, PagePublicMsg, FAAFont);
+                                 } };
     ShowSavePicDialog(this, source, *FPrompter);
 }
 
@@ -72,7 +72,7 @@ void TFrmFolvane::M_EncodingItemClick(QAction* item)
         return;
     }
     const TSaveResult stored = FDocument->ChooseEncoding(
-        TEncodingChoice(item->data().toInt()), TPageLayout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing});
+        TEncodingChoice(item->data().toInt()), TPageLayout { FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing });
     if (!stored)
         ReportWriteFailure(FDocument->EncodingChoiceFile(), stored.Error);
     ShowEncodingChoice();

@@ -19,10 +19,12 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 // Lets the window act on another object's events without a subclass of it.
-class TEventHook : public QObject {
+class TEventHook : public QObject
+{
 public:
     using THandler = std::function<bool(QEvent*)>;
 
@@ -99,8 +101,8 @@ void TFrmFolvane::ConnectFileHandlers()
             return IsDragEvent(event) && RzListViewFilesDragEvent(event);
         }
     });
-    new TEventHook(RzListViewFiles,
-                   [this](QEvent* event) { return IsDragEvent(event) && RzListViewFilesDragEvent(event); });
+    new TEventHook(
+        RzListViewFiles, [this](QEvent* event) { return IsDragEvent(event) && RzListViewFilesDragEvent(event); });
 }
 
 void TFrmFolvane::BtnLastClick()
@@ -123,7 +125,7 @@ void TFrmFolvane::OpenFiles(const QStringList& paths)
     std::vector<TListedFile> files;
     files.reserve(paths.size());
     for (const QString& path : paths)
-        files.push_back({path, ReadFileSize(path)});
+        files.push_back({ path, ReadFileSize(path) });
     ListFiles(files);
     ScrollBoxPages->setFocus();
 }

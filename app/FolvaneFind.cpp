@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
+namespace
+{
 
 // A reader of a converted book types what is shown, while the text may be in
 // the other script: both are searched.
@@ -108,7 +109,7 @@ void TFrmFolvane::TextSearchFinished(const QString& query, const std::vector<TTe
     // The first match from the page being read, as a reader expects of a search.
     const TPages& pages = FDocument->Pages();
     const int current = FDocument->CurPage() - 1;
-    const TLinePos from = current >= 0 && current < int(pages.size()) ? pages.Start(size_t(current)) : TLinePos{};
+    const TLinePos from = current >= 0 && current < int(pages.size()) ? pages.Start(size_t(current)) : TLinePos {};
     ShowMatch(FirstMatchFrom(FMatches, from));
 }
 

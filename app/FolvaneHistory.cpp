@@ -102,7 +102,7 @@ void TFrmFolvane::FileHistoryItemClick(QAction* item)
         FPrompter->Notice(this, QStringLiteral("文件不存在\r\n") + path);
         return;
     }
-    OpenFiles({path});
+    OpenFiles({ path });
 }
 
 void TFrmFolvane::FolderHistoryItemClick(QAction* item)

@@ -11,16 +11,17 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
-namespace {
+namespace
+{
 
 constexpr int WheelNotch = 120;
 constexpr int WheelStepPixels = 20;
@@ -32,7 +33,8 @@ int TFrmFolvane::LineStep() const
     return FLineFonts[1].Height + PagePublicMsg.LineSpacing;
 }
 
-namespace {
+namespace
+{
 
 // What a user does to act on a book: held while a book opens.
 bool IsUserInput(const QEvent* event)
@@ -71,8 +73,8 @@ bool TFrmFolvane::eventFilter(QObject* watched, QEvent* event)
         // a key passed on to the parents comes by again as the same event.
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool passedOn = key == FPreviewedKey && key->timestamp() == FPreviewedTime && FPreviewedWidget
-            && widget && widget != FPreviewedWidget && widget->isAncestorOf(FPreviewedWidget);
+        const bool passedOn = key == FPreviewedKey && key->timestamp() == FPreviewedTime && FPreviewedWidget && widget
+            && widget != FPreviewedWidget && widget->isAncestorOf(FPreviewedWidget);
         // Text fields keep their keys.
         if (widget && widget->window() == this && !passedOn && !qobject_cast<QLineEdit*>(widget)) {
             FPreviewedKey = key;
@@ -153,7 +155,7 @@ void TFrmFolvane::ToggleFullScreen()
 {
     FFullScreen = !FFullScreen;
     // The reading area alone: every other part of the window steps aside.
-    const std::initializer_list<QWidget*> parts = {RzPanelTop, Splitter1, menuBar(), statusBar()};
+    const std::initializer_list<QWidget*> parts = { RzPanelTop, Splitter1, menuBar(), statusBar() };
     for (QWidget* part : parts)
         part->setVisible(!FFullScreen);
     if (FFullScreen) {
@@ -171,8 +173,8 @@ void TFrmFolvane::FormMouseWheel(QWheelEvent* event)
     FWheelDelta += event->angleDelta().y();
     while (FWheelDelta >= WheelNotch || FWheelDelta <= -WheelNotch) {
         const bool towardsUser = FWheelDelta < 0;
-        ScrollBoxPages->SetVertPosition(ScrollBoxPages->VertPosition()
-                                        + (towardsUser ? WheelStepPixels : -WheelStepPixels));
+        ScrollBoxPages->SetVertPosition(
+            ScrollBoxPages->VertPosition() + (towardsUser ? WheelStepPixels : -WheelStepPixels));
         FWheelDelta += towardsUser ? WheelNotch : -WheelNotch;
     }
 }

@@ -15,12 +15,12 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <atomic>
-#include <functional>
-#include <future>
 #include <QMenu>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <atomic>
+#include <functional>
+#include <future>
 
 namespace
 {
@@ -98,7 +98,7 @@ std::optional<TLoadedBook> TFrmFolvane::LoadBookShowingProgress(const QString& f
     // is touched. A book that takes longer than a moment is read on a thread
     // of its own while the window repaints and can be closed; input that acts
     // on a book is held until the new book is in place (eventFilter).
-    const TPageLayout layout{FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing};
+    const TPageLayout layout { FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing };
     const QString choiceFile = FDocument->EncodingChoiceFile();
     // Closing the window calls the read off. Declared before the future,
     // whose end waits for the read, so the flag outlives every use of it.
@@ -232,5 +232,5 @@ void TFrmFolvane::OpenLastBookWhenAsked()
     const QString last = FFileHistory.Entries().first();
     // A book gone since the last run is simply not opened.
     if (QFileInfo(last).isFile())
-        OpenFiles({last});
+        OpenFiles({ last });
 }

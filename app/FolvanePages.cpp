@@ -15,7 +15,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // a / b rounded to the nearest integer, ties to even.
 qint64 RoundDiv(qint64 a, qint64 b)
@@ -50,8 +51,7 @@ QImage TFrmFolvane::RenderPageView(int index)
     QImage image(page.Width, page.Height, QImage::Format_RGB32);
     // The shadow strip blends over the reading area's own colour.
     image.fill(ScrollBoxPages->BackgroundColor());
-    DrawPage(image, page, index, FLineFonts, PagePublicMsg, true, true, FSettings->Values().ShowMarkInPage,
-             FAAFont);
+    DrawPage(image, page, index, FLineFonts, PagePublicMsg, true, true, FSettings->Values().ShowMarkInPage, FAAFont);
     return image;
 }
 
@@ -83,7 +83,7 @@ void TFrmFolvane::EnsurePageViews(int pageIndex)
         return;
     const int count = PageViewCount();
     bool created = false;
-    for (int n : {pageIndex, pageIndex + 1, pageIndex - 1}) {
+    for (int n : { pageIndex, pageIndex + 1, pageIndex - 1 }) {
         if (n < 0 || n >= count || pages.HasBox(size_t(n)))
             continue;
         pages.AddBox(size_t(n));
@@ -170,8 +170,8 @@ QString TFrmFolvane::StatusText() const
     const int current = FDocument->CurPage();
     const int percent = rows > 0 ? static_cast<int>(std::nearbyint(current * 100.0 / rows)) : 0;
     return QString::number(current) + u'/' + QString::number(rows) + QStringLiteral("页 约")
-        + QLocale().toString(qlonglong(FDocument->TotalChars())) + QStringLiteral("字 已读")
-        + QString::number(percent) + QStringLiteral("% ");
+        + QLocale().toString(qlonglong(FDocument->TotalChars())) + QStringLiteral("字 已读") + QString::number(percent)
+        + QStringLiteral("% ");
 }
 
 void TFrmFolvane::ShowCurPage()
@@ -282,7 +282,8 @@ void TFrmFolvane::RelayoutPages()
     ScrollBoxPages->SetVertPosition(0);
     ScrollBoxPages->SetHorzPosition(0);
 
-    pages.SetSize(PageWidthFor(FLineFonts[1]), PageHeightFor(FLineFonts[1], FLineFonts[2], 0, PagePublicMsg.LineSpacing));
+    pages.SetSize(
+        PageWidthFor(FLineFonts[1]), PageHeightFor(FLineFonts[1], FLineFonts[2], 0, PagePublicMsg.LineSpacing));
     pages.SetBoxLeft(PageLeftEdge());
     ScrollBoxPages->EnableAutoRange();
 

@@ -19,7 +19,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 bool SameTypography(const TSettings& a, const TSettings& b)
 {
@@ -118,7 +119,7 @@ void TFrmFolvane::PreparePaper(bool reload)
 void TFrmFolvane::MeasureBodyFont()
 {
     TLineFont& body = FLineFonts[1];
-    FMeasureCanvas = FAAFont.Font(TTextFont{body.Name, body.Size});
+    FMeasureCanvas = FAAFont.Font(TTextFont { body.Name, body.Size });
     MeasureLineFont(body, FAAFont);
 }
 

@@ -12,7 +12,7 @@ void TFrmFolvane::BtnFontClick()
     initial.setUnderline(body.Underline);
     initial.setStrikeOut(body.StrikeOut);
     const std::optional<TFontChoice> choice
-        = FPrompter->PickFont(this, TFontChoice{initial, QColor(RgbFromColorRef(body.Color))});
+        = FPrompter->PickFont(this, TFontChoice { initial, QColor(RgbFromColorRef(body.Color)) });
     if (!choice)
         return;
 

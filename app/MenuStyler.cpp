@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
-namespace {
+namespace
+{
 
 constexpr int IconBarWidth = 24;
 const QColor IconBarEnd(141, 210, 243);
@@ -14,8 +15,8 @@ const QColor SelectedBorder(48, 129, 208);
 
 } // namespace
 
-void TMenuStyler::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                                const QWidget* widget) const
+void TMenuStyler::drawPrimitive(
+    PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     if (element == PE_PanelMenu) {
         painter->fillRect(option->rect, Qt::white);
@@ -26,8 +27,8 @@ void TMenuStyler::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-void TMenuStyler::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                              const QWidget* widget) const
+void TMenuStyler::drawControl(
+    ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (element != CE_MenuItem || !item) {

@@ -40,7 +40,8 @@ QWidget* TPlatformShell::Owner() const
 #ifdef _WIN32
 
 // The wide-character calls: a path the ANSI code page cannot spell still reaches the shell intact.
-namespace {
+namespace
+{
 
 std::wstring Wide(const QString& text)
 {
@@ -114,7 +115,7 @@ void TPlatformShell::OpenWith(const QString& path)
     if (!program)
         return;
     RememberProgram(*program);
-    if (!QProcess::startDetached(*program, {path}))
+    if (!QProcess::startDetached(*program, { path }))
         TQtPrompter().Error(Owner(), QStringLiteral("无法启动程序\r\n") + *program);
 }
 

@@ -11,7 +11,8 @@
 #include <QString>
 #include <QWidget>
 
-class TPlatformShell : public TShell {
+class TPlatformShell : public TShell
+{
 public:
     // Dialogs and shell windows belong to owner, or to the active window when none is given.
     explicit TPlatformShell(QWidget* owner = nullptr);

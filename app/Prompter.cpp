@@ -11,7 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
@@ -29,8 +30,7 @@ void TQtPrompter::Notice(QWidget* parent, const QString& text)
 
 bool TQtPrompter::Question(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     return box.exec() == QMessageBox::Yes;
@@ -41,8 +41,8 @@ void TQtPrompter::Error(QWidget* parent, const QString& text)
     ShowMessage(parent, QMessageBox::Critical, QStringLiteral("错误"), text);
 }
 
-QStringList TQtPrompter::PickOpenFiles(QWidget* parent, const QString& title, const QString& folder,
-                                       const QString& filter)
+QStringList TQtPrompter::PickOpenFiles(
+    QWidget* parent, const QString& title, const QString& folder, const QString& filter)
 {
     return QFileDialog::getOpenFileNames(parent, title, folder, filter);
 }
@@ -57,7 +57,7 @@ std::optional<TFontChoice> TQtPrompter::PickFont(QWidget* parent, const TFontCho
     TFrmFont dialog(initial.Font, initial.Color, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return TFontChoice{dialog.SelectedFont(), dialog.SelectedColor()};
+    return TFontChoice { dialog.SelectedFont(), dialog.SelectedColor() };
 }
 
 std::optional<QColor> TQtPrompter::PickColor(QWidget* parent, const QColor& initial)

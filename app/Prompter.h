@@ -18,7 +18,8 @@ struct TFontChoice {
     QColor Color;
 };
 
-class TPrompter {
+class TPrompter
+{
 public:
     virtual ~TPrompter() = default;
 
@@ -29,8 +30,9 @@ public:
     // "错误" with the error icon.
     virtual void Error(QWidget* parent, const QString& text) = 0;
 
-    virtual QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& folder,
-                                      const QString& filter) = 0;
+    virtual QStringList PickOpenFiles(
+        QWidget* parent, const QString& title, const QString& folder, const QString& filter)
+        = 0;
     virtual QString PickFolder(QWidget* parent, const QString& title, const QString& folder) = 0;
     virtual std::optional<TFontChoice> PickFont(QWidget* parent, const TFontChoice& initial) = 0;
     virtual std::optional<QColor> PickColor(QWidget* parent, const QColor& initial) = 0;
@@ -44,13 +46,14 @@ public:
 };
 
 // The real prompter: Qt dialogs with Chinese button texts.
-class TQtPrompter : public TPrompter {
+class TQtPrompter : public TPrompter
+{
 public:
     void Notice(QWidget* parent, const QString& text) override;
     bool Question(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
-    QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& folder,
-                              const QString& filter) override;
+    QStringList PickOpenFiles(
+        QWidget* parent, const QString& title, const QString& folder, const QString& filter) override;
     QString PickFolder(QWidget* parent, const QString& title, const QString& folder) override;
     std::optional<TFontChoice> PickFont(QWidget* parent, const TFontChoice& initial) override;
     std::optional<QColor> PickColor(QWidget* parent, const QColor& initial) override;

@@ -6,7 +6,8 @@
 
 class QLabel;
 
-class TStatusPane : public QWidget {
+class TStatusPane : public QWidget
+{
     Q_OBJECT
 public:
     TStatusPane(const QString& name, const QIcon* glyph, QWidget* parent);

@@ -5,7 +5,8 @@
 #include <QIcon>
 #include <QWidget>
 
-class TTopPanel : public QWidget {
+class TTopPanel : public QWidget
+{
     Q_OBJECT
 public:
     explicit TTopPanel(QWidget* parent);

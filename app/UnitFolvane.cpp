@@ -5,14 +5,14 @@
 #include "app/PaintAfterPage.h"
 #include "app/StatusPane.h"
 #include "app/TopPanel.h"
-#include "app/view/AniCursor.h"
-#include "app/view/ChapterPanel.h"
-#include "app/view/FindBar.h"
-#include "app/view/PageListModel.h"
 #include "app/library/BookmarkStore.h"
 #include "app/library/HistoryStore.h"
 #include "app/library/StartPageStore.h"
 #include "app/model/SettingsStore.h"
+#include "app/view/AniCursor.h"
+#include "app/view/ChapterPanel.h"
+#include "app/view/FindBar.h"
+#include "app/view/PageListModel.h"
 #include "app/view/PagePublicMsg.h"
 #include "common/AppPaths.h"
 #include "common/StaleFiles.h"
@@ -38,7 +38,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const QColor WindowColor(226, 240, 246);
 const QString AppTitle = QStringLiteral("Quillmere V2.6.8");
@@ -54,7 +55,8 @@ QIcon BarIcon(int index)
 }
 
 // A panel whose children keep their distance from its right edge.
-class TRightAnchoredPanel : public QWidget {
+class TRightAnchoredPanel : public QWidget
+{
 public:
     TRightAnchoredPanel(QWidget* parent, int designWidth)
         : QWidget(parent)
@@ -84,8 +86,8 @@ static void InitResources()
     Q_INIT_RESOURCE(resources);
 }
 
-TFrmFolvane::TFrmFolvane(std::unique_ptr<TPrompter> prompter, std::unique_ptr<TShell> shell, const QString& adListURL,
-                         QWidget* parent)
+TFrmFolvane::TFrmFolvane(
+    std::unique_ptr<TPrompter> prompter, std::unique_ptr<TShell> shell, const QString& adListURL, QWidget* parent)
     : QMainWindow(parent)
     , FShell(shell ? std::move(shell) : std::make_unique<TPlatformShell>())
     , FPrompter(std::move(prompter))
@@ -113,14 +115,14 @@ TFrmFolvane::TFrmFolvane(std::unique_ptr<TPrompter> prompter, std::unique_ptr<TS
     TimerScroll->setObjectName(QStringLiteral("TimerScroll"));
     TimerScroll->setInterval(2000);
     FStartPageStore = MakeStartPageStore();
-    FAdBanner = new TAdBanner({PanelAD, ImageAD, RzURLLabelAD, LabelAD}, adListURL,
-                              StateDir() + QStringLiteral("Sup"), std::make_shared<TSystemAdClock>(),
-                              [this](const QString& url) { return FShell->OpenURL(url); },
-                              [this](const QString& url) { OfferStartPage(url); }, this);
+    FAdBanner = new TAdBanner(
+        { PanelAD, ImageAD, RzURLLabelAD, LabelAD }, adListURL, StateDir() + QStringLiteral("Sup"),
+        std::make_shared<TSystemAdClock>(), [this](const QString& url) { return FShell->OpenURL(url); },
+        [this](const QString& url) { OfferStartPage(url); }, this);
 
     ConnectHandlers();
-    new TPaintAfterPage(RzListViewPages->viewport(), ScrollBoxPages->viewport(),
-                        [this] { return FDocument->PageCount() > 0; });
+    new TPaintAfterPage(
+        RzListViewPages->viewport(), ScrollBoxPages->viewport(), [this] { return FDocument->PageCount() > 0; });
     FormCreate();
 }
 
@@ -143,10 +145,10 @@ void TFrmFolvane::ConnectHandlers()
     connect(ScrollBoxPages, &TPageView::FilesDropped, this, &TFrmFolvane::OpenDroppedFiles);
 
     connect(RzListViewPages->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected) {
-                if (!selected.isEmpty())
-                    RzListViewPagesSelectItem(selected.indexes().first().row());
-            });
+        [this](const QItemSelection& selected) {
+            if (!selected.isEmpty())
+                RzListViewPagesSelectItem(selected.indexes().first().row());
+        });
 
     const auto bind = [this](const char* name, void (TFrmFolvane::*handler)()) {
         QAction* item = findChild<QAction*>(QString::fromLatin1(name));
@@ -303,8 +305,8 @@ void TFrmFolvane::FreePages()
     }
 }
 
-QToolButton* TFrmFolvane::CreateBarButton(const char* name, int image, const QRect& geometry, const QString& text,
-                                          bool showCaption)
+QToolButton* TFrmFolvane::CreateBarButton(
+    const char* name, int image, const QRect& geometry, const QString& text, bool showCaption)
 {
     auto* button = new QToolButton(RzPanelTop);
     button->setObjectName(QString::fromLatin1(name));
@@ -322,8 +324,7 @@ QToolButton* TFrmFolvane::CreateBarButton(const char* name, int image, const QRe
     return button;
 }
 
-QSlider* TFrmFolvane::CreateTrackBar(const char* name, TSettingRange range, const QRect& geometry,
-                                     const QString& hint)
+QSlider* TFrmFolvane::CreateTrackBar(const char* name, TSettingRange range, const QRect& geometry, const QString& hint)
 {
     auto* trackBar = new QSlider(Qt::Horizontal, RzPanelTop);
     trackBar->setObjectName(QString::fromLatin1(name));
@@ -333,12 +334,12 @@ QSlider* TFrmFolvane::CreateTrackBar(const char* name, TSettingRange range, cons
     trackBar->setToolTip(hint);
     trackBar->setTickPosition(QSlider::NoTicks);
     trackBar->setAttribute(Qt::WA_TranslucentBackground);
-    trackBar->setStyleSheet(QStringLiteral(
-        "QSlider { background: transparent; }"
-        "QSlider::groove:horizontal { height: 4px; border: 1px solid rgb(120,160,190);"
-        " background: rgb(245,250,252); }"
-        "QSlider::handle:horizontal { image: url(:/icons/thumb.svg); width: 11px; height: 18px;"
-        " margin: -8px 0; }"));
+    trackBar->setStyleSheet(
+        QStringLiteral("QSlider { background: transparent; }"
+                       "QSlider::groove:horizontal { height: 4px; border: 1px solid rgb(120,160,190);"
+                       " background: rgb(245,250,252); }"
+                       "QSlider::handle:horizontal { image: url(:/icons/thumb.svg); width: 11px; height: 18px;"
+                       " margin: -8px 0; }"));
     SetTag(trackBar, 0);
     return trackBar;
 }
@@ -356,19 +357,20 @@ QLabel* TFrmFolvane::CreateValueLabel(const char* name, const QString& text, con
 void TFrmFolvane::CreateTopPanel()
 {
     RzPanelTop = new TTopPanel(this);
-    BtnLast = CreateBarButton("BtnLast", 7, {4, 10, 74, 54}, QStringLiteral("打开文件"), true);
-    BtnOpenFolder = CreateBarButton("BtnOpenFolder", 0, {80, 10, 74, 54}, QStringLiteral("打开文件夹"), true);
-    BtnSaveAs = CreateBarButton("BtnSaveAs", 1, {156, 10, 74, 54}, QStringLiteral("另存为图片"), true);
-    BtnFont = CreateBarButton("BtnFont", 5, {270, 10, 28, 28}, QStringLiteral("字体"), false);
-    TrackBarFontSize = CreateTrackBar("TrackBarFontSize", FontSizeRange, {242, 41, 85, 23}, QStringLiteral("字体大小"));
-    Label1 = CreateValueLabel("Label1", QStringLiteral("8"), {303, 22});
-    BtnLineSpace = CreateBarButton("BtnLineSpace", 6, {366, 10, 28, 28}, QStringLiteral("行间距"), false);
-    TrackBarHJJ = CreateTrackBar("TrackBarHJJ", LineSpacingRange, {338, 41, 85, 23}, QStringLiteral("行间距"));
-    Label2 = CreateValueLabel("Label2", QStringLiteral("0"), {398, 22});
-    BtnAutoScroll = CreateBarButton("BtnAutoScroll", 3, {460, 10, 28, 28}, QStringLiteral("自动滚屏"), false);
+    BtnLast = CreateBarButton("BtnLast", 7, { 4, 10, 74, 54 }, QStringLiteral("打开文件"), true);
+    BtnOpenFolder = CreateBarButton("BtnOpenFolder", 0, { 80, 10, 74, 54 }, QStringLiteral("打开文件夹"), true);
+    BtnSaveAs = CreateBarButton("BtnSaveAs", 1, { 156, 10, 74, 54 }, QStringLiteral("另存为图片"), true);
+    BtnFont = CreateBarButton("BtnFont", 5, { 270, 10, 28, 28 }, QStringLiteral("字体"), false);
+    TrackBarFontSize
+        = CreateTrackBar("TrackBarFontSize", FontSizeRange, { 242, 41, 85, 23 }, QStringLiteral("字体大小"));
+    Label1 = CreateValueLabel("Label1", QStringLiteral("8"), { 303, 22 });
+    BtnLineSpace = CreateBarButton("BtnLineSpace", 6, { 366, 10, 28, 28 }, QStringLiteral("行间距"), false);
+    TrackBarHJJ = CreateTrackBar("TrackBarHJJ", LineSpacingRange, { 338, 41, 85, 23 }, QStringLiteral("行间距"));
+    Label2 = CreateValueLabel("Label2", QStringLiteral("0"), { 398, 22 });
+    BtnAutoScroll = CreateBarButton("BtnAutoScroll", 3, { 460, 10, 28, 28 }, QStringLiteral("自动滚屏"), false);
     BtnAutoScroll->setCheckable(true);
-    TrackBarSpeed = CreateTrackBar("TrackBarSpeed", ScrollSpeedRange, {432, 41, 85, 23}, QStringLiteral("滚屏速度"));
-    Label3 = CreateValueLabel("Label3", QStringLiteral("0.5Sec."), {493, 22});
+    TrackBarSpeed = CreateTrackBar("TrackBarSpeed", ScrollSpeedRange, { 432, 41, 85, 23 }, QStringLiteral("滚屏速度"));
+    Label3 = CreateValueLabel("Label3", QStringLiteral("0.5Sec."), { 493, 22 });
 
     PanelAD = new QWidget(RzPanelTop);
     PanelAD->setObjectName(QStringLiteral("PanelAD"));
@@ -424,7 +426,7 @@ void TFrmFolvane::CreateMiddlePanel()
 
     RzListViewFiles = new QTreeWidget(Splitter1);
     RzListViewFiles->setObjectName(QStringLiteral("RzListViewFiles"));
-    RzListViewFiles->setHeaderLabels({QStringLiteral("文件"), QStringLiteral("大小")});
+    RzListViewFiles->setHeaderLabels({ QStringLiteral("文件"), QStringLiteral("大小") });
     RzListViewFiles->setRootIsDecorated(false);
     RzListViewFiles->setUniformRowHeights(true);
     RzListViewFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -499,7 +501,7 @@ void TFrmFolvane::CreateMiddlePanel()
     PageControlLeft->addTab(ChapterPanel, QStringLiteral("章节"));
     lowerLayout->addWidget(PageControlLeft, 1);
 
-    Splitter1->setSizes({152, 400});
+    Splitter1->setSizes({ 152, 400 });
     Splitter1->setStretchFactor(1, 1);
 
     auto* reading = new QWidget(RzSplitter1);
@@ -514,7 +516,7 @@ void TFrmFolvane::CreateMiddlePanel()
     ScrollBoxPages->setObjectName(QStringLiteral("ScrollBoxPages"));
     ScrollBoxPages->SetClient(this);
     readingLayout->addWidget(ScrollBoxPages, 1);
-    RzSplitter1->setSizes({235, 465});
+    RzSplitter1->setSizes({ 235, 465 });
     RzSplitter1->setStretchFactor(1, 1);
 
     setCentralWidget(central);
@@ -566,8 +568,7 @@ void TFrmFolvane::CreateMenus()
         menu->setStyle(styler);
         return menu;
     };
-    const auto subMenu = [&](QMenu* parent, const char* name, const QString& caption, int icon,
-                             const char* noneName) {
+    const auto subMenu = [&](QMenu* parent, const char* name, const QString& caption, int icon, const char* noneName) {
         QMenu* menu = parent->addMenu(SmallIcon(icon), caption);
         menu->setObjectName(QString::fromLatin1(name));
         menu->menuAction()->setObjectName(QString::fromLatin1(name));
@@ -576,9 +577,8 @@ void TFrmFolvane::CreateMenus()
         none->setData(-1);
         return menu;
     };
-    const auto separator = [](QMenu* menu, const char* name) {
-        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
-    };
+    const auto separator
+        = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
 
     QMenu* files = topMenu("M_Files", QStringLiteral("  文件(&F) "));
     QAction* openFile = CreateMenuItem(files, "M_OpenFile", QStringLiteral("打开文件(&O)"));

@@ -24,9 +24,9 @@
 
 #include <array>
 #include <chrono>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QKeyEvent;
@@ -53,17 +53,18 @@ class TTopPanel;
 constexpr int FullPathRole = Qt::UserRole + 1;
 
 // How long an open may take before the window shows its progress and stays responsive.
-inline constexpr std::chrono::milliseconds LongOpen{400};
+inline constexpr std::chrono::milliseconds LongOpen { 400 };
 
-class TFrmFolvane : public QMainWindow, private TPageViewClient {
+class TFrmFolvane : public QMainWindow, private TPageViewClient
+{
     Q_OBJECT
 public:
     // The prompter answers every question the window asks, the shell takes the
     // files handed to the desktop; tests pass a scripted prompter and a recording shell.
     // adListURL is the full address of the advertisement list; empty fetches nothing.
     explicit TFrmFolvane(std::unique_ptr<TPrompter> prompter = std::make_unique<TQtPrompter>(),
-                         std::unique_ptr<TShell> shell = std::make_unique<TPlatformShell>(),
-                         const QString& adListURL = DefaultAdListURL(), QWidget* parent = nullptr);
+        std::unique_ptr<TShell> shell = std::make_unique<TPlatformShell>(),
+        const QString& adListURL = DefaultAdListURL(), QWidget* parent = nullptr);
     ~TFrmFolvane() override;
 
     bool OpenTextFile(const QString& fileName, bool ignoreReadingPoint);
@@ -121,8 +122,8 @@ private:
     void CreateStatusBar();
     void CreateMenus();
     void CreatePopupMenus();
-    QToolButton* CreateBarButton(const char* name, int image, const QRect& geometry, const QString& text,
-                                 bool showCaption);
+    QToolButton* CreateBarButton(
+        const char* name, int image, const QRect& geometry, const QString& text, bool showCaption);
     QSlider* CreateTrackBar(const char* name, TSettingRange range, const QRect& geometry, const QString& hint);
     QLabel* CreateValueLabel(const char* name, const QString& text, const QPoint& pos);
     QAction* CreateMenuItem(QMenu* menu, const char* name, const QString& caption, int icon = -1);

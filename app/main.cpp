@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
         QApplication::quit();
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager&) { window.SaveSessionQuietly(); });
+        [&window](QSessionManager&) { window.SaveSessionQuietly(); });
 
     const QStringList paths = QApplication::arguments().mid(1);
     if (paths.isEmpty())

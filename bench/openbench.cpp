@@ -120,7 +120,8 @@ TCaseResult RunCase(const QString& path)
     QProcess child;
     // No path: the empty start alone, the window shown and painted without a book.
     child.start(QCoreApplication::applicationFilePath(),
-                path.isEmpty() ? QStringList{QStringLiteral("--empty-case")} : QStringList{QStringLiteral("--case"), path});
+        path.isEmpty() ? QStringList { QStringLiteral("--empty-case") }
+                       : QStringList { QStringLiteral("--case"), path });
     child.waitForFinished(-1);
     TCaseResult result;
     result.Ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
@@ -200,8 +201,8 @@ struct TBenchReader {
     {
         SetAppDirsForTesting(State.path(), State.path());
         RegisterFontSubstitutions();
-        Window = std::make_unique<TFrmFolvane>(std::make_unique<TQtPrompter>(), std::make_unique<TPlatformShell>(),
-                                               QString());
+        Window = std::make_unique<TFrmFolvane>(
+            std::make_unique<TQtPrompter>(), std::make_unique<TPlatformShell>(), QString());
         Window->resize(1280, 900);
         Window->show();
         QCoreApplication::processEvents();
@@ -356,7 +357,7 @@ int main(int argc, char* argv[])
     if (emptyStart.Ok && outside.Ok) {
         Print("gbk_from_outside_ms", outside.FirstPageMs - emptyStart.FirstPageMs, "ms");
         PrintTarget("target_gbk_from_outside_ratio_to_md5sum",
-                    (outside.FirstPageMs - emptyStart.FirstPageMs) / md5Outside, 1.8);
+            (outside.FirstPageMs - emptyStart.FirstPageMs) / md5Outside, 1.8);
     } else {
         std::printf("target_gbk_from_outside_ratio_to_md5sum: the book could not be opened\n");
     }

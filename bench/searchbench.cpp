@@ -21,7 +21,8 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
+namespace
+{
 
 void Print(const char* name, double value, const char* unit)
 {
@@ -45,7 +46,7 @@ double Md5sumMs(const QString& path)
 {
     return BestMs([&] {
         QProcess md5sum;
-        md5sum.start(QStringLiteral("md5sum"), {path});
+        md5sum.start(QStringLiteral("md5sum"), { path });
         md5sum.waitForFinished(-1);
     });
 }
@@ -57,11 +58,11 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption(
-        {QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100")});
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder for the generated book."), QStringLiteral("FOLDER"),
-        QDir::temp().filePath(QStringLiteral("quillmere-bench"))});
+        { QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100") });
+    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Folder for the generated book."),
+        QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench")) });
     parser.addOption(
-        {QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("1")});
+        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("1") });
     parser.addHelpOption();
     parser.process(app);
     const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
@@ -91,10 +92,10 @@ int main(int argc, char* argv[])
         const char* Name;
         QString Query;
     } queries[] = {
-        {"search_absent_hanzi", QStringLiteral("林黛玉")},
-        {"search_rare_phrase", QStringLiteral("江湖夜雨")},
-        {"search_common_char", QStringLiteral("的")},
-        {"search_ascii_letters", QStringLiteral("Chapter")},
+        { "search_absent_hanzi", QStringLiteral("林黛玉") },
+        { "search_rare_phrase", QStringLiteral("江湖夜雨") },
+        { "search_common_char", QStringLiteral("的") },
+        { "search_ascii_letters", QStringLiteral("Chapter") },
     };
     for (const auto& q : queries) {
         const QByteArray needle = NeedleOf(q.Query);

@@ -8,7 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-namespace {
+namespace
+{
 
 struct TAppDirs {
     QMutex Lock;
@@ -66,8 +67,8 @@ TProgramLayout FindProgramLayout(const QString& executableDir)
 {
     const QString installed = QDir::cleanPath(QDir(executableDir).filePath(QLatin1String(InstalledDataDir)));
     if (QFileInfo(installed).isDir())
-        return {WithTrailingSeparator(installed), true};
-    return {WithTrailingSeparator(executableDir), false};
+        return { WithTrailingSeparator(installed), true };
+    return { WithTrailingSeparator(executableDir), false };
 }
 
 QString ChooseStateDir(const QString& programDir, const QString& fallbackDir)
@@ -85,7 +86,7 @@ void CopyMissingStateFiles(const QString& fromDir, const QString& toDir)
 {
     const QDir from(fromDir);
     const QDir to(toDir);
-    QStringList names = {QStringLiteral("Options.ini"), QStringLiteral("Files.his"), QStringLiteral("Folders.his")};
+    QStringList names = { QStringLiteral("Options.ini"), QStringLiteral("Files.his"), QStringLiteral("Folders.his") };
     for (const QString& name : QDir(from.filePath(QStringLiteral("Data"))).entryList(QDir::Files))
         names << QStringLiteral("Data/") + name;
     for (const QString& name : names) {
@@ -118,7 +119,7 @@ QString StateDir()
             dirs.Layout = RealLayout();
         // Even a root user must not write state into /usr/share.
         dirs.StateDir = ChooseStateDir(dirs.Layout.Installed ? QString() : dirs.Layout.ProgramDir,
-                                       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         // With nowhere to write, saves fail with a message; reads find nothing.
         if (dirs.StateDir.isEmpty())
             dirs.StateDir = dirs.Layout.ProgramDir;

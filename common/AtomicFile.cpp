@@ -13,9 +13,10 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace
+{
 
-std::atomic<TWriteFault> InjectedFault{TWriteFault::None};
+std::atomic<TWriteFault> InjectedFault { TWriteFault::None };
 
 bool Injected(TWriteFault step)
 {
@@ -24,7 +25,7 @@ bool Injected(TWriteFault step)
 
 TSaveResult Failed(const QString& path, const QString& why)
 {
-    return {false, QDir::toNativeSeparators(path) + QStringLiteral(": ") + why};
+    return { false, QDir::toNativeSeparators(path) + QStringLiteral(": ") + why };
 }
 
 bool SyncToDisk(QFileDevice& file)

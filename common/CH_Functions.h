@@ -17,7 +17,8 @@ enum class TChineseScript { Simplified, Traditional };
 
 // One pair of OpenCC converters. Each direction is loaded on its first use,
 // once, whichever thread asks first; afterwards any thread may convert.
-class TScriptConverter {
+class TScriptConverter
+{
 public:
     // configDir holds "t2s.json" and "s2t.json" with their dictionaries; empty
     // means OpenCC's own data folder.

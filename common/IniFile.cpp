@@ -4,7 +4,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
 // A settings file holds a few hundred characters; past this much kept text a
 // file is garbage, and keeping more of it would only cost memory.
@@ -165,7 +166,7 @@ void TIniFile::parseLine(QByteArrayView bytes, TParseState& state)
     if (state.StoredChars > MaxStoredChars)
         return;
     section.Index.insert(folded, qsizetype(section.Keys.size()));
-    section.Keys.push_back({name, value});
+    section.Keys.push_back({ name, value });
 }
 
 qsizetype TIniFile::sectionIndex(const QString& name)
@@ -173,7 +174,7 @@ qsizetype TIniFile::sectionIndex(const QString& name)
     const QString folded = Folded(name);
     if (const auto it = FSectionIndex.constFind(folded); it != FSectionIndex.constEnd())
         return it.value();
-    FSections.push_back({name, {}, {}});
+    FSections.push_back({ name, {}, {} });
     const qsizetype index = qsizetype(FSections.size()) - 1;
     FSectionIndex.insert(folded, index);
     return index;
@@ -223,7 +224,7 @@ void TIniFile::writeString(const QString& section, const QString& key, const QSt
         return;
     }
     target.Index.insert(folded, qsizetype(target.Keys.size()));
-    target.Keys.push_back({key, flat});
+    target.Keys.push_back({ key, flat });
 }
 
 void TIniFile::writeInteger(const QString& section, const QString& key, int value)

@@ -19,7 +19,8 @@
 #include <optional>
 #include <vector>
 
-class TIniFile {
+class TIniFile
+{
 public:
     // Replaces the content with the file at path. A missing file leaves the
     // store empty and is not an error.

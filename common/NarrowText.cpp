@@ -15,13 +15,19 @@ QByteArray StringToNarrow(const QString& text)
     return text.toLocal8Bit();
 }
 
-namespace {
+namespace
+{
 
 // Cuts a stream of chunks into lines. A CR LF split across two chunks is one
 // line end; a line that grows past the limit is dropped as it streams past.
-class TLineSplitter {
+class TLineSplitter
+{
 public:
-    TLineSplitter(const TLineSink& sink, qsizetype maxLineBytes) : FSink(sink), FMax(maxLineBytes) {}
+    TLineSplitter(const TLineSink& sink, qsizetype maxLineBytes)
+        : FSink(sink)
+        , FMax(maxLineBytes)
+    {
+    }
 
     void feed(QByteArrayView chunk)
     {

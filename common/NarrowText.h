@@ -19,9 +19,9 @@ constexpr qsizetype MaxStateLineBytes = 64 * 1024;
 // Outcome of reading a state file. A missing file is not an error: the
 // caller's defaults apply.
 struct TReadResult {
-    bool Ok = true;       // false when the file exists but could not be read
+    bool Ok = true; // false when the file exists but could not be read
     bool Missing = false; // no file at the path
-    QString Error;        // what went wrong, for the window to show or drop
+    QString Error; // what went wrong, for the window to show or drop
 };
 
 QString NarrowToString(QByteArrayView bytes);
@@ -34,8 +34,7 @@ using TLineSink = std::function<void(QByteArrayView line)>;
 // lines longer than maxLineBytes. False when the device reports a read error;
 // the complete lines before it have been passed on.
 bool ForEachLine(QIODevice& device, const TLineSink& sink, qsizetype maxLineBytes = MaxStateLineBytes,
-                 qsizetype chunkBytes = 1 << 20);
+    qsizetype chunkBytes = 1 << 20);
 
 // ForEachLine over the file at path.
-TReadResult ForEachFileLine(const QString& path, const TLineSink& sink,
-                            qsizetype maxLineBytes = MaxStateLineBytes);
+TReadResult ForEachFileLine(const QString& path, const TLineSink& sink, qsizetype maxLineBytes = MaxStateLineBytes);

@@ -10,11 +10,12 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace
+{
 
 #ifndef _WIN32
-int SignalPipe[2] = {-1, -1};
-constexpr int WatchedSignals[] = {SIGTERM, SIGHUP, SIGINT};
+int SignalPipe[2] = { -1, -1 };
+constexpr int WatchedSignals[] = { SIGTERM, SIGHUP, SIGINT };
 
 void OnSignal(int signalNumber)
 {

@@ -7,7 +7,8 @@
 
 class QSocketNotifier;
 
-class TTerminationSignals : public QObject {
+class TTerminationSignals : public QObject
+{
     Q_OBJECT
 public:
     // One instance per process: it owns the handlers of the three signals.

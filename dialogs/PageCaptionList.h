@@ -7,7 +7,8 @@
 
 #include <vector>
 
-class TPageCaptionList : public QAbstractListModel {
+class TPageCaptionList : public QAbstractListModel
+{
 public:
     explicit TPageCaptionList(int pageCount, QObject* parent = nullptr);
 

@@ -6,7 +6,8 @@
 
 class TShell;
 
-class TURLLabel : public QLabel {
+class TURLLabel : public QLabel
+{
 public:
     TURLLabel(TShell& shell, QWidget* parent);
 
@@ -22,7 +23,8 @@ private:
 };
 
 // The one-pixel gradient line above a dialog's buttons.
-class TSeparator : public QWidget {
+class TSeparator : public QWidget
+{
 public:
     explicit TSeparator(QWidget* parent);
 

@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace {
+namespace
+{
 
 constexpr int DialogGround = 16183522; // 0x00BBGGRR, a pale blue
 
@@ -21,7 +22,7 @@ void DrawBook(QPainter& painter, const QRectF& box)
 {
     const qreal midX = box.center().x();
     const QPen edge(QColor(40, 90, 140), 1.5);
-    for (const int side : {-1, 1}) {
+    for (const int side : { -1, 1 }) {
         QPainterPath leaf;
         const qreal outer = midX + side * box.width() / 2;
         leaf.moveTo(midX, box.top() + 6);

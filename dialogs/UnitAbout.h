@@ -9,7 +9,8 @@ class TSeparator;
 class TShell;
 class TURLLabel;
 
-class TFrmAbout : public QDialog {
+class TFrmAbout : public QDialog
+{
     Q_OBJECT
 public:
     TFrmAbout(TShell& shell, QWidget* parent = nullptr);

@@ -8,7 +8,8 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 // A blue question mark in a white speech bubble, on a transparent ground.
 QPixmap QuestionBubble()

@@ -7,7 +7,8 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-class TFrmConfim : public QDialog {
+class TFrmConfim : public QDialog
+{
     Q_OBJECT
 public:
     // tickMs is one second of the count-down; tests pass a shorter one.

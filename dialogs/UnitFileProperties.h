@@ -8,7 +8,8 @@
 class QFormLayout;
 class QPushButton;
 
-class TFrmFileProperties : public QDialog {
+class TFrmFileProperties : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFrmFileProperties(const TFileProperties& properties, QWidget* parent = nullptr);

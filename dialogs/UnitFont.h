@@ -12,7 +12,8 @@ class QCheckBox;
 class QFontDialog;
 class QPushButton;
 
-class TFrmFont : public QDialog {
+class TFrmFont : public QDialog
+{
     Q_OBJECT
 public:
     TFrmFont(const QFont& font, const QColor& color, QWidget* parent = nullptr);

@@ -14,7 +14,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 constexpr int DialogGround = 16183522; // 0x00BBGGRR, a pale blue
 
@@ -48,7 +49,7 @@ TFormHomePage::TFormHomePage(
     RzURLLabel2->SetLink(address);
     // A long address is cut at the frame rather than widening the dialog past the screen.
     // The underline sits below the text's own height.
-    for (QLabel* label : {static_cast<QLabel*>(RzURLLabel1), static_cast<QLabel*>(RzURLLabel2)}) {
+    for (QLabel* label : { static_cast<QLabel*>(RzURLLabel1), static_cast<QLabel*>(RzURLLabel2) }) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setMinimumHeight(16);
     }

@@ -14,7 +14,8 @@ class TShell;
 class TStartPageStore;
 class TURLLabel;
 
-class TFormHomePage : public QDialog {
+class TFormHomePage : public QDialog
+{
     Q_OBJECT
 public:
     // current is the start page now; address the one offered in its place.

@@ -14,7 +14,8 @@ class QPushButton;
 // The executable a typed text names, or empty: the dialog accepts only programs.
 using TProgramResolver = std::function<QString(const QString& text)>;
 
-class TFrmOpenWith : public QDialog {
+class TFrmOpenWith : public QDialog
+{
     Q_OBJECT
 public:
     TFrmOpenWith(const QString& filePath, const QString& program, TProgramResolver resolve, QWidget* parent = nullptr);

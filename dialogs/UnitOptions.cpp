@@ -28,7 +28,8 @@
 #include <windows.h>
 #endif
 
-namespace {
+namespace
+{
 
 constexpr int MinHistoryCount = 5;
 constexpr int MaxHistoryCount = 30;
@@ -71,7 +72,8 @@ void PaintSwatch(QFrame* swatch, const QColor& color)
 
 // A number typed outside the range is held at the nearer bound instead of
 // being thrown away when the box loses focus.
-class THeldSpinBox : public QSpinBox {
+class THeldSpinBox : public QSpinBox
+{
 public:
     using QSpinBox::QSpinBox;
 
@@ -228,7 +230,7 @@ void TFrmOptions::FillPictureList(const QString& folder)
     RzComboBox1->clear();
     const QDir dir(folder);
     const QStringList names
-        = dir.entryList({QStringLiteral("*.bmp")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+        = dir.entryList({ QStringLiteral("*.bmp") }, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
         if (!IsSystemFile(dir.filePath(name)))
             RzComboBox1->addItem(name);
@@ -291,8 +293,9 @@ void TFrmOptions::RzComboBox1Change()
 void TFrmOptions::ReportUnreadablePicture(const QString& fileName)
 {
     FReportedPicture = fileName;
-    FPrompter.Error(this, QStringLiteral("无法读取背景图片，它已损坏或不是图片文件：\r\n")
-                              + QDir::toNativeSeparators(PicturePath(fileName)));
+    FPrompter.Error(this,
+        QStringLiteral("无法读取背景图片，它已损坏或不是图片文件：\r\n")
+            + QDir::toNativeSeparators(PicturePath(fileName)));
 }
 
 void TFrmOptions::PickSwatchColor(QFrame* swatch, QColor& color)

@@ -16,7 +16,8 @@ class QSpinBox;
 class QTabWidget;
 class TPrompter;
 
-class TFrmOptions : public QDialog {
+class TFrmOptions : public QDialog
+{
     Q_OBJECT
 public:
     // appDir is the program folder, holding "PagePic".

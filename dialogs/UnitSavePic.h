@@ -44,7 +44,8 @@ QString PageCaption(int pageIndex, int pageCount);
 // the page caption + the type's extension.
 QString PictureFileName(const QString& folder, const QString& prefix, int pageIndex, int pageCount, TPicType type);
 
-class TFrmSavePic : public QDialog {
+class TFrmSavePic : public QDialog
+{
     Q_OBJECT
 public:
     TFrmSavePic(const TSavePicSource& source, TPrompter& prompter, QWidget* parent = nullptr);

@@ -7,10 +7,11 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 
-TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncodingChoice choice,
-                          const std::atomic<bool>* cancel)
+TLoadedBook ReadAndLayOut(
+    const QString& path, const TPageLayout& layout, TEncodingChoice choice, const std::atomic<bool>* cancel)
 {
     TLoadedBook book;
     book.Path = path;
@@ -20,8 +21,8 @@ TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncod
     book.Text = ReadTextFileDigestPending(path, choice, cancel);
     if (!book.Failed()) {
         try {
-            if (!BuildPages(book.Pages, book.Text, layout.Body, layout.Second, layout.LineSpacing, book.TotalChars,
-                            cancel)) {
+            if (!BuildPages(
+                    book.Pages, book.Text, layout.Body, layout.Second, layout.LineSpacing, book.TotalChars, cancel)) {
                 book.Text.Encoding = EncodingError;
                 book.Text.Failure = TReadFailure::Cancelled;
                 book.Text.Error = CalledOffText();
@@ -39,8 +40,8 @@ TLoadedBook ReadAndLayOut(const QString& path, const TPageLayout& layout, TEncod
 
 } // namespace
 
-TLoadedBook LoadBook(const QString& path, const TPageLayout& layout, const QString& choiceFile,
-                     TEncodingChoice choice, const std::atomic<bool>* cancel)
+TLoadedBook LoadBook(const QString& path, const TPageLayout& layout, const QString& choiceFile, TEncodingChoice choice,
+    const std::atomic<bool>* cancel)
 {
     TLoadedBook book = ReadAndLayOut(path, layout, choice, cancel);
     if (choice != TEncodingChoice::Auto || choiceFile.isEmpty() || book.Key.isEmpty())
@@ -118,7 +119,7 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
                 if (StoreBookmarks(FMarkFile, book.Key, old.Value).Written)
                     storedRecord = old.Value;
             }
-            place = TBookPlace{book.Key, length, earlier->Line, book.Path};
+            place = TBookPlace { book.Key, length, earlier->Line, book.Path };
         }
     }
     emit BookAboutToChange();
@@ -140,7 +141,8 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     if (caret >= 0)
         marks = record.Value.left(caret);
     if (startPage < 0)
-        startPage = caret >= 0 && goToReadingPoint ? std::max(0, FindPageOfPos(FPages, record.Value.mid(caret + 1))) : 0;
+        startPage
+            = caret >= 0 && goToReadingPoint ? std::max(0, FindPageOfPos(FPages, record.Value.mid(caret + 1))) : 0;
     while (!marks.isEmpty()) {
         QString token;
         NextMarkToken(marks, token);
@@ -186,8 +188,8 @@ void TBookDocument::ClearMarks()
 TMarkWrite TBookDocument::WriteRecord()
 {
     if (FFileKey.isEmpty())
-        return {false, true, {}};
-    const TBookPlace place{FFileKey, FFileLength, FCurPage > 0 ? FLineInPage : 0, FPath};
+        return { false, true, {} };
+    const TBookPlace place { FFileKey, FFileLength, FCurPage > 0 ? FLineInPage : 0, FPath };
     if (FStoredPlace != place) {
         const TSaveResult saved = StoreBookPlace(PlaceFile(), place);
         if (saved)
@@ -196,10 +198,10 @@ TMarkWrite TBookDocument::WriteRecord()
             emit RecordWriteFailed(PlaceFile(), saved.Error);
     }
     if (!FMarkRecordRead)
-        return {false, true, QStringLiteral("the record could not be read when the book was opened")};
+        return { false, true, QStringLiteral("the record could not be read when the book was opened") };
     const QString value = BuildMarkValue(FPages, FCurPage);
     if (value == FMarkRecord)
-        return {false, true, {}};
+        return { false, true, {} };
     const TMarkWrite written = StoreBookmarks(FMarkFile, FFileKey, value);
     if (written.Written)
         FMarkRecord = value;

@@ -46,9 +46,10 @@ struct TLoadedBook {
 // for it by hand in choiceFile (detected when there is none). Setting
 // *cancel calls the read off (the book then fails).
 TLoadedBook LoadBook(const QString& path, const TPageLayout& layout, const QString& choiceFile = {},
-                     TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
+    TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
 
-class TBookDocument : public QObject {
+class TBookDocument : public QObject
+{
     Q_OBJECT
 public:
     explicit TBookDocument(QString markFile, QObject* parent = nullptr);

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::optional<TBookPlace> ParsePlace(QByteArrayView line)
 {
@@ -82,7 +83,7 @@ std::optional<TBookPlace> ReadBookPlace(const QString& placeFile, const QString&
 TSaveResult StoreBookPlace(const QString& placeFile, const TBookPlace& place)
 {
     if (place.Key.isEmpty() || place.Path.contains(u'\n') || place.Path.contains(u'\r'))
-        return {false, QStringLiteral("a place without key, or a path with a line break, cannot be stored")};
+        return { false, QStringLiteral("a place without key, or a path with a line break, cannot be stored") };
     std::vector<TBookPlace> places = ReadPlaces(placeFile);
     std::erase_if(places, [&](const TBookPlace& p) { return p.Key.compare(place.Key, Qt::CaseInsensitive) == 0; });
     places.insert(places.begin(), place);
@@ -95,12 +96,12 @@ TSaveResult StoreBookPlace(const QString& placeFile, const TBookPlace& place)
     return WriteFileAtomically(placeFile, bytes);
 }
 
-std::optional<TBookPlace> FindEarlierEdition(const QString& placeFile, const QString& path, qint64 newLength,
-                                             const QString& newKey)
+std::optional<TBookPlace> FindEarlierEdition(
+    const QString& placeFile, const QString& path, qint64 newLength, const QString& newKey)
 {
     const std::vector<TBookPlace> places = ReadPlaces(placeFile);
     const QString name = QFileInfo(path).fileName();
-    for (const bool samePath : {true, false}) {
+    for (const bool samePath : { true, false }) {
         for (const TBookPlace& place : places) {
             const bool matches = samePath ? place.Path == path : QFileInfo(place.Path).fileName() == name;
             if (!matches || place.Length <= 0 || place.Length >= newLength

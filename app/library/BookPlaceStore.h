@@ -32,5 +32,5 @@ TSaveResult StoreBookPlace(const QString& placeFile, const TBookPlace& place);
 // or failing that under the same file name, shorter than newLength, and
 // whose key is the digest of path's first Length bytes. Never the book of
 // newKey itself.
-std::optional<TBookPlace> FindEarlierEdition(const QString& placeFile, const QString& path, qint64 newLength,
-                                             const QString& newKey);
+std::optional<TBookPlace> FindEarlierEdition(
+    const QString& placeFile, const QString& path, qint64 newLength, const QString& newKey);

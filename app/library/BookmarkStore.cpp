@@ -14,7 +14,8 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The value of line when its name is key, compared without regard to case.
 std::optional<QByteArrayView> ValueForKey(QByteArrayView line, const QString& key)
@@ -34,12 +35,12 @@ bool HoldsLineBreak(const QString& text)
 
 TMarkWrite SkippedBecause(const QString& why)
 {
-    return {false, true, why};
+    return { false, true, why };
 }
 
 TMarkWrite FailedBecause(const QString& why)
 {
-    return {false, false, why};
+    return { false, false, why };
 }
 
 struct TMarkLines {
@@ -109,8 +110,8 @@ TMarkRead ReadBookmarkRecord(const QString& markFile, const QString& key)
     });
     // Lines before a read error are whole, so a value found there is sound.
     if (found)
-        return {*found, true, {}};
-    return {QString(), status.Ok, status.Error};
+        return { *found, true, {} };
+    return { QString(), status.Ok, status.Error };
 }
 
 QString BuildMarkValue(const TPages& pages, int curPage)
@@ -129,8 +130,8 @@ QString BuildMarkValue(const TPages& pages, int curPage)
     return value;
 }
 
-TMarkWrite StoreBookmarks(const QString& markFile, const QString& key, const QString& value,
-                          std::chrono::milliseconds lockWait)
+TMarkWrite StoreBookmarks(
+    const QString& markFile, const QString& key, const QString& value, std::chrono::milliseconds lockWait)
 {
     if (key.isEmpty() || key.contains(u'=') || HoldsLineBreak(key) || HoldsLineBreak(value))
         return SkippedBecause(QStringLiteral("bookmark key or value cannot be stored: ") + key);
@@ -146,8 +147,8 @@ TMarkWrite StoreBookmarks(const QString& markFile, const QString& key, const QSt
     case TLockTaken::Yes:
         break;
     case TLockTaken::Busy:
-        return SkippedBecause(QDir::toNativeSeparators(markFile) +
-                              QStringLiteral(": another copy of the program holds it locked"));
+        return SkippedBecause(
+            QDir::toNativeSeparators(markFile) + QStringLiteral(": another copy of the program holds it locked"));
     case TLockTaken::Refused:
         return FailedBecause(QDir::toNativeSeparators(lockFile) + QStringLiteral(": cannot create the lock file"));
     }
@@ -159,8 +160,8 @@ TMarkWrite StoreBookmarks(const QString& markFile, const QString& key, const QSt
 
     std::vector<QByteArray>& lines = loaded.Lines;
     const QByteArray newLine = StringToNarrow(key + u'=' + value);
-    const auto found = std::find_if(lines.begin(), lines.end(),
-                                    [&](const QByteArray& line) { return ValueForKey(line, key).has_value(); });
+    const auto found = std::find_if(
+        lines.begin(), lines.end(), [&](const QByteArray& line) { return ValueForKey(line, key).has_value(); });
     if (found == lines.end()) {
         if (value.isEmpty())
             return SkippedBecause({});
@@ -178,5 +179,5 @@ TMarkWrite StoreBookmarks(const QString& markFile, const QString& key, const QSt
     const TSaveResult saved = WriteFileAtomically(markFile, JoinLines(lines));
     if (!saved)
         return FailedBecause(saved.Error);
-    return {true, false, {}};
+    return { true, false, {} };
 }

@@ -20,7 +20,7 @@ constexpr int MaxMarkLines = 1000;
 // died on another machine or whose process id was reused.
 constexpr std::chrono::milliseconds MarkLockStaleTime = StaleStateFileTime;
 // Long enough to outwait another copy's write, short enough for window close.
-constexpr std::chrono::milliseconds MarkLockWait{5000};
+constexpr std::chrono::milliseconds MarkLockWait { 5000 };
 // An empty lock this old was left by a copy killed while taking it.
 constexpr std::chrono::milliseconds MarkLockEmptyStaleTime = EmptyLockStaleTime;
 
@@ -59,4 +59,4 @@ struct TMarkWrite {
 // folder when missing; atomic, and guarded by the lock file markFile + ".lock"
 // so two copies writing at once both keep their lines.
 TMarkWrite StoreBookmarks(const QString& markFile, const QString& key, const QString& value,
-                          std::chrono::milliseconds lockWait = MarkLockWait);
+    std::chrono::milliseconds lockWait = MarkLockWait);

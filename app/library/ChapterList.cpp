@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+namespace
+{
 
 // A heading is a short line standing alone.
 constexpr int MaxHeadingChars = 30;
@@ -320,8 +321,8 @@ bool MayBeginHeading(QByteArrayView line)
         return true;
     if (line.size() < 2)
         return false;
-    static constexpr std::array<uint16_t, 9> leads{
-        0xB5DA, 0xBEED, 0xD0F2, 0xD0A8, 0xD2FD, 0xCEB2, 0xBAF3, 0xB7AC, 0xD5FD};
+    static constexpr std::array<uint16_t, 9> leads { 0xB5DA, 0xBEED, 0xD0F2, 0xD0A8, 0xD2FD, 0xCEB2, 0xBAF3, 0xB7AC,
+        0xD5FD };
     const uint16_t pair = uint16_t(b0 << 8 | static_cast<uchar>(line[1]));
     return std::find(leads.begin(), leads.end(), pair) != leads.end();
 }
@@ -342,7 +343,7 @@ double StepScore(int previous, int current)
 
 TChapterRuleHits ScoreRule(TChapterRule rule, const std::vector<const TChapterHeading*>& hits, const TSourceText& text)
 {
-    TChapterRuleHits result{rule, int(hits.size()), 0};
+    TChapterRuleHits result { rule, int(hits.size()), 0 };
     const qsizetype n = qsizetype(hits.size());
     if (n == 0)
         return result;
@@ -495,18 +496,18 @@ std::vector<TChapterChoice> ChapterChoices(const TChapterScan& scan)
     QStringList names;
     for (TChapterRule rule : scan.Detected)
         names << ChapterRuleName(rule);
-    choices.push_back({QStringLiteral("自动（") + (names.isEmpty() ? QStringLiteral("无") : names.join(u" + "))
+    choices.push_back({ QStringLiteral("自动（") + (names.isEmpty() ? QStringLiteral("无") : names.join(u" + "))
             + QStringLiteral("）"),
-        scan.Detected});
+        scan.Detected });
     for (const TChapterRuleHits& hits : scan.Rules) {
         const bool alone = scan.Detected.size() == 1 && scan.Detected.front() == hits.Rule;
         if (alone)
             continue;
         choices.push_back(
-            {ChapterRuleName(hits.Rule) + QStringLiteral("（") + QString::number(hits.Count) + QStringLiteral("）"),
-                {hits.Rule}});
+            { ChapterRuleName(hits.Rule) + QStringLiteral("（") + QString::number(hits.Count) + QStringLiteral("）"),
+                { hits.Rule } });
     }
-    choices.push_back({QStringLiteral("无"), {}});
+    choices.push_back({ QStringLiteral("无"), {} });
     return choices;
 }
 

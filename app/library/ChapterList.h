@@ -20,16 +20,16 @@
 #include <vector>
 
 enum class TChapterRule : int8_t {
-    Zhang,       // 第N章
-    Hui,         // 第N回
-    Jie,         // 第N节
-    Juan,        // 第N卷
-    Ji,          // 第N集
-    Bu,          // 第N部
-    Pian,        // 第N篇
-    Chapter,     // Chapter N
+    Zhang, // 第N章
+    Hui, // 第N回
+    Jie, // 第N节
+    Juan, // 第N卷
+    Ji, // 第N集
+    Bu, // 第N部
+    Pian, // 第N篇
+    Chapter, // Chapter N
     VolumeTitle, // 卷N 标题
-    Special,     // 序章, 序言, 楔子, 引子, 尾声, 后记, 番外
+    Special, // 序章, 序言, 楔子, 引子, 尾声, 后记, 番外
 };
 constexpr int ChapterRuleCount = 10;
 
@@ -38,7 +38,7 @@ QString ChapterRuleName(TChapterRule rule);
 
 struct TChapterHeading {
     int32_t Line = 0; // source line index
-    QString Title;    // the line, trimmed
+    QString Title; // the line, trimmed
     TChapterRule Rule = TChapterRule::Zhang;
     int Ordinal = -1; // the heading's number; -1 when it has none
 };
@@ -85,7 +85,8 @@ std::vector<TChapterChoice> ChapterChoices(const TChapterScan& scan);
 // Runs DetectChapters on a thread of its own. A new Start cancels the scan
 // before it; Finished comes on the thread that owns the scanner, and never
 // for a cancelled scan.
-class TChapterScanner : public QObject {
+class TChapterScanner : public QObject
+{
     Q_OBJECT
 public:
     explicit TChapterScanner(QObject* parent = nullptr);

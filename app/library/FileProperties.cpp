@@ -8,7 +8,8 @@
 #include <QLocale>
 #include <QMimeDatabase>
 
-namespace {
+namespace
+{
 
 QString TypeText(const QFileInfo& info)
 {

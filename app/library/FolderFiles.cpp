@@ -23,7 +23,8 @@ qint64 ReadFileSize(const QString& path)
     return file.size();
 }
 
-namespace {
+namespace
+{
 
 enum class TChunkKind { Number, Text };
 
@@ -117,16 +118,16 @@ std::vector<TChunk> SplitChunks(const QString& name)
             for (; i < size && name[i].isDigit(); ++i)
                 digits += QChar(u'0' + name[i].digitValue());
             chunks.push_back(
-                {TChunkKind::Number, QStringView(name).mid(start, i - start), WithoutLeadingZeros(digits)});
+                { TChunkKind::Number, QStringView(name).mid(start, i - start), WithoutLeadingZeros(digits) });
         } else if (IsChineseNumeral(name[i])) {
             while (i < size && IsChineseNumeral(name[i]))
                 ++i;
             const QStringView run = QStringView(name).mid(start, i - start);
-            chunks.push_back({TChunkKind::Number, run, ChineseNumeralValue(run)});
+            chunks.push_back({ TChunkKind::Number, run, ChineseNumeralValue(run) });
         } else {
             while (i < size && !name[i].isDigit() && !IsChineseNumeral(name[i]))
                 ++i;
-            chunks.push_back({TChunkKind::Text, QStringView(name).mid(start, i - start), {}});
+            chunks.push_back({ TChunkKind::Text, QStringView(name).mid(start, i - start), {} });
         }
     }
     return chunks;
@@ -156,8 +157,8 @@ int CompareChunks(const QString& a, const QString& b, const QCollator& collator)
         // with text by collation would let 10 < x < 一 < 10 go round.
         if (l.Kind != r.Kind)
             return l.Kind == TChunkKind::Number ? -1 : 1;
-        const int order = l.Kind == TChunkKind::Number ? CompareValues(l.Value, r.Value)
-                                                       : collator.compare(l.Text, r.Text);
+        const int order
+            = l.Kind == TChunkKind::Number ? CompareValues(l.Value, r.Value) : collator.compare(l.Text, r.Text);
         if (order != 0)
             return Sign(order);
     }
@@ -201,13 +202,13 @@ std::vector<TListedFile> CollectFolderFiles(const QString& folder)
     const QString prefix = WithTrailingSeparator(folder);
     // Without QDir::Hidden and QDir::System, hidden files, pipes, sockets and
     // devices stay out.
-    QDirIterator it(folder, {QStringLiteral("*.txt")}, QDir::Files);
+    QDirIterator it(folder, { QStringLiteral("*.txt") }, QDir::Files);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         if (info.isHidden() || !IsTextFileName(info.fileName()))
             continue;
-        files.push_back({prefix + info.fileName(), info.size()});
+        files.push_back({ prefix + info.fileName(), info.size() });
     }
     // The raw directory order (hash order on ext4) would open 第6卷 first.
     const QCollator collator;
@@ -226,7 +227,7 @@ TDropFiles CollectDroppedFiles(const QStringList& paths)
         const QFileInfo info(path);
         if (info.isFile()) {
             if (IsTextFileName(path))
-                drop.Files.push_back({path, ReadFileSize(path)});
+                drop.Files.push_back({ path, ReadFileSize(path) });
         } else if (info.isDir()) {
             folders << path;
         }

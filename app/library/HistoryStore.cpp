@@ -5,12 +5,13 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 bool IsBlankEntry(const QString& text)
 {
-    return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
+    return std::all_of(
+        text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
 }
 
 bool IsStorableEntry(const QString& text)

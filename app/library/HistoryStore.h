@@ -23,7 +23,7 @@ constexpr int MaxHistoryEntriesLoaded = 1000;
 
 struct THistoryLoad {
     QStringList Entries; // blank lines dropped, other lines exactly as read
-    TReadResult Status;  // a missing file is an empty history, not an error
+    TReadResult Status; // a missing file is an empty history, not an error
 };
 
 THistoryLoad LoadHistoryFile(const QString& path);

@@ -13,7 +13,8 @@
 
 class QThread;
 
-class TJobThread : public QObject {
+class TJobThread : public QObject
+{
     Q_OBJECT
 public:
     // What a job hands back: run on the owner's thread, unless the job has

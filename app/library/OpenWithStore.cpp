@@ -18,7 +18,7 @@ QString LoadOpenWithProgram(const QString& path)
 TSaveResult SaveOpenWithProgram(const QString& path, const QString& program)
 {
     if (program.contains(u'\r') || program.contains(u'\n'))
-        return {false, QStringLiteral("line break in the program path")};
+        return { false, QStringLiteral("line break in the program path") };
     return WriteFileAtomically(path, StringToNarrow(program) + "\r\n");
 }
 

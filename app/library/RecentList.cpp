@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
-namespace {
+namespace
+{
 
 bool ListHolds(const QStringList& list, const QString& entry)
 {

@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-class TRecentList {
+class TRecentList
+{
 public:
     enum class TKind { Files, Folders };
     TRecentList(QString path, TKind kind);

@@ -7,7 +7,8 @@
 
 #include <QString>
 
-class TShell {
+class TShell
+{
 public:
     virtual ~TShell() = default;
 

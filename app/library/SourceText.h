@@ -17,7 +17,7 @@
 int PageOfSourcePos(const TPages& pages, TLinePos pos);
 inline int PageOfSourceLine(const TPages& pages, int32_t line)
 {
-    return PageOfSourcePos(pages, {0, line});
+    return PageOfSourcePos(pages, { 0, line });
 }
 
 // Steps over one character of the working form from position at (below end):

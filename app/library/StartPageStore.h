@@ -11,7 +11,8 @@
 
 #include <memory>
 
-class TStartPageStore {
+class TStartPageStore
+{
 public:
     virtual ~TStartPageStore() = default;
 
@@ -24,7 +25,8 @@ public:
 
 // The value in QSettings: the user's settings of this program in their native
 // format, or an INI file of its own.
-class TSettingsStartPageStore : public TStartPageStore {
+class TSettingsStartPageStore : public TStartPageStore
+{
 public:
     TSettingsStartPageStore() = default;
     explicit TSettingsStartPageStore(const QString& iniPath);
@@ -37,7 +39,8 @@ private:
 };
 
 #ifdef _WIN32
-class TRegistryStartPageStore : public TStartPageStore {
+class TRegistryStartPageStore : public TStartPageStore
+{
 public:
     QString ReadStartPage() override;
     bool WriteStartPage(const QString& address) override;

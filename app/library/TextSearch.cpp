@@ -9,7 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
+namespace
+{
 
 // The scan polls its cancel flag once per chunk: a few milliseconds of work.
 constexpr qsizetype SearchChunk = qsizetype(4) << 20;
@@ -96,7 +97,8 @@ qsizetype TNeedle::Find(const char* text, qsizetype size, qsizetype from, qsizet
     return -1;
 }
 
-namespace {
+namespace
+{
 
 bool InLeadRange(uchar b)
 {
@@ -178,7 +180,7 @@ std::vector<TTextMatch> FindMatches(
     if (text.LineCount() == 0)
         return matches;
     std::vector<TNeedle> needles;
-    for (QByteArrayView bytes : {needle, otherNeedle})
+    for (QByteArrayView bytes : { needle, otherNeedle })
         if (!bytes.isEmpty() && (needles.empty() || bytes != needle))
             needles.emplace_back(bytes.toByteArray());
     if (needles.empty())
@@ -186,7 +188,7 @@ std::vector<TTextMatch> FindMatches(
 
     // Each needle's next occurrence; the earlier of them is taken next.
     std::vector<qsizetype> next(needles.size(), -1);
-    TLineSpan line{-1, 0, -1};
+    TLineSpan line { -1, 0, -1 };
     qsizetype pos = 0;
     for (qsizetype chunk = 0; chunk < size; chunk += SearchChunk) {
         if (cancel && cancel->load(std::memory_order_relaxed))
@@ -210,7 +212,7 @@ std::vector<TTextMatch> FindMatches(
             if (line.Index < 0 || best >= text.StartAfter(line.Start, line.Length))
                 line = text.LineHolding(best);
             if (best + length <= line.Start + line.Length && StartsCharacter(data, line.Start, best)) {
-                matches.push_back({int32_t(line.Index), int32_t(best - line.Start), int32_t(length)});
+                matches.push_back({ int32_t(line.Index), int32_t(best - line.Start), int32_t(length) });
                 pos = best + length;
             } else {
                 pos = best + 1;
@@ -227,10 +229,10 @@ TMatchStep StepMatch(std::span<const TTextMatch> matches, int current, bool forw
     if (count == 0)
         return {};
     if (current < 0 || current >= count)
-        return {forward ? 0 : count - 1, false};
+        return { forward ? 0 : count - 1, false };
     if (forward)
-        return current + 1 < count ? TMatchStep{current + 1, false} : TMatchStep{0, true};
-    return current > 0 ? TMatchStep{current - 1, false} : TMatchStep{count - 1, true};
+        return current + 1 < count ? TMatchStep { current + 1, false } : TMatchStep { 0, true };
+    return current > 0 ? TMatchStep { current - 1, false } : TMatchStep { count - 1, true };
 }
 
 int FirstMatchFrom(std::span<const TTextMatch> matches, TLinePos pos)
@@ -238,7 +240,7 @@ int FirstMatchFrom(std::span<const TTextMatch> matches, TLinePos pos)
     if (matches.empty())
         return -1;
     const auto it = std::lower_bound(matches.begin(), matches.end(), pos, [](const TTextMatch& m, const TLinePos& p) {
-        return TLinePos{m.Offset, m.Line} < p;
+        return TLinePos { m.Offset, m.Line } < p;
     });
     return it == matches.end() ? 0 : int(it - matches.begin());
 }
@@ -248,7 +250,7 @@ std::vector<TLineHighlight> HighlightsOf(const TPages& pages, const TSourceText&
     std::vector<TLineHighlight> pieces;
     if (match.Line < 0 || match.Line >= text.LineCount())
         return pieces;
-    const TLinePos start{match.Offset, match.Line};
+    const TLinePos start { match.Offset, match.Line };
     int page = PageOfSourcePos(pages, start);
     if (page < 0)
         return pieces;
@@ -273,7 +275,7 @@ std::vector<TLineHighlight> HighlightsOf(const TPages& pages, const TSourceText&
         const int32_t from = std::max(match.Offset, at.Offset);
         const int32_t to = std::min(matchEnd, end);
         if (from < to)
-            pieces.push_back({page, i, int8_t(from - at.Offset), int8_t(to - at.Offset)});
+            pieces.push_back({ page, i, int8_t(from - at.Offset), int8_t(to - at.Offset) });
         if (!nextPage)
             break;
         if (last)

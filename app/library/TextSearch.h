@@ -20,7 +20,7 @@
 #include <vector>
 
 struct TTextMatch {
-    int32_t Line = 0;   // source line index
+    int32_t Line = 0; // source line index
     int32_t Offset = 0; // byte offset within the source line
     int32_t Length = 0; // bytes
 
@@ -29,7 +29,8 @@ struct TTextMatch {
 
 // A query compiled for the working form: which of its bytes fold case (the
 // ASCII letters that are characters of their own, never a trail byte).
-class TNeedle {
+class TNeedle
+{
 public:
     explicit TNeedle(QByteArray bytes = {});
     bool IsEmpty() const { return FBytes.isEmpty(); }
@@ -80,7 +81,8 @@ void SetHighlights(TPages& pages, std::span<const TLineHighlight> now);
 
 // Runs FindMatches on a thread of its own; a new Start cancels the search
 // before it, so typing on never waits for an old query.
-class TTextSearch : public QObject {
+class TTextSearch : public QObject
+{
     Q_OBJECT
 public:
     explicit TTextSearch(QObject* parent = nullptr);

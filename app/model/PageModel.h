@@ -24,7 +24,7 @@ constexpr int ShadowSize = 5;
 
 // Position of a display line in the source text.
 struct TLinePos {
-    int32_t Offset = 0;    // byte offset within the source line
+    int32_t Offset = 0; // byte offset within the source line
     int32_t LineIndex = 0; // index of the source line in the document
 
     friend bool operator==(const TLinePos&, const TLinePos&) = default;
@@ -49,7 +49,7 @@ struct TLineFont {
     bool Underline = false;
     bool StrikeOut = false;
     int32_t MaxBytes = MaxLineBytes;
-    int32_t Width = 0;  // pixel width of the 40-character sample
+    int32_t Width = 0; // pixel width of the 40-character sample
     int32_t Height = 0; // pixel height of one text line
 
     friend bool operator==(const TLineFont&, const TLineFont&) = default;
@@ -67,7 +67,8 @@ struct TPageBox {
 
 // The display lines of one page. Lines are views into the document buffer;
 // a line rewritten in place (script conversion) gets storage of its own.
-class TPageLines {
+class TPageLines
+{
 public:
     int count() const { return FCount; }
     bool isEmpty() const { return FCount == 0; }
@@ -92,8 +93,8 @@ public:
 
 private:
     QByteArray FBuffer;
-    std::array<uint32_t, LinesPerPage> FStart{};
-    std::array<uint8_t, LinesPerPage> FLength{};
+    std::array<uint32_t, LinesPerPage> FStart {};
+    std::array<uint8_t, LinesPerPage> FLength {};
     std::vector<std::pair<int, QByteArray>> FReplaced;
     int FCount = 0;
     int8_t FConversion = 0;
@@ -106,12 +107,12 @@ struct TOnePage {
     TPageLines Lines;
     // Whether the last display line goes on on the next page.
     bool EndsInLine = false;
-    std::array<TLinePos, LinesPerPage> LinePos{};
+    std::array<TLinePos, LinesPerPage> LinePos {};
     // A kind is 1 or 2 and a highlight lies within a line of 80 bytes: a byte
     // each is enough.
-    std::array<int8_t, LinesPerPage> LineKind{};
-    std::array<int8_t, LinesPerPage> HiStart{};
-    std::array<int8_t, LinesPerPage> HiEnd{};
+    std::array<int8_t, LinesPerPage> LineKind {};
+    std::array<int8_t, LinesPerPage> HiStart {};
+    std::array<int8_t, LinesPerPage> HiEnd {};
     int32_t SecondFontLines = 0;
     int32_t Height = 0;
     int32_t Width = 0;
@@ -142,7 +143,8 @@ struct TLineHighlight {
 // been asked for. What a page shows beyond its text (its box in the reading
 // area, its mark, the script, highlights) is kept here and copied into a page
 // whenever it is asked for. Made pages are a cache of the window's thread.
-class TPages {
+class TPages
+{
 public:
     static constexpr int MadePagesKept = 128;
 
@@ -168,7 +170,7 @@ public:
     // Replaces the pages by those beginning at starts, cut from source with
     // maxBytes a display line.
     void Reset(std::shared_ptr<const TSourceText> source, std::vector<TLinePos> starts, int maxBytes, int32_t width,
-               int32_t height);
+        int32_t height);
     void Append(TLinePos start);
     void PopBack();
 
@@ -195,15 +197,29 @@ public:
     // How many pages are made at the moment.
     size_t MadeCount() const { return FMade.size(); }
 
-    template <typename TPagesRef, typename TPage> class TIterator {
+    template <typename TPagesRef, typename TPage> class TIterator
+    {
     public:
         using value_type = TOnePage;
         using difference_type = std::ptrdiff_t;
         TIterator() = default;
-        TIterator(TPagesRef* pages, size_t i) : FPages(pages), FIndex(i) {}
+        TIterator(TPagesRef* pages, size_t i)
+            : FPages(pages)
+            , FIndex(i)
+        {
+        }
         TPage& operator*() const { return (*FPages)[FIndex]; }
-        TIterator& operator++() { ++FIndex; return *this; }
-        TIterator operator++(int) { TIterator old = *this; ++FIndex; return old; }
+        TIterator& operator++()
+        {
+            ++FIndex;
+            return *this;
+        }
+        TIterator operator++(int)
+        {
+            TIterator old = *this;
+            ++FIndex;
+            return old;
+        }
         friend bool operator==(const TIterator&, const TIterator&) = default;
 
     private:
@@ -212,10 +228,10 @@ public:
     };
     using iterator = TIterator<TPages, TOnePage>;
     using const_iterator = TIterator<const TPages, const TOnePage>;
-    iterator begin() { return {this, 0}; }
-    iterator end() { return {this, size()}; }
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size()}; }
+    iterator begin() { return { this, 0 }; }
+    iterator end() { return { this, size() }; }
+    const_iterator begin() const { return { this, 0 }; }
+    const_iterator end() const { return { this, size() }; }
 
 private:
     struct TMade;

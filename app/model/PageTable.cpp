@@ -24,8 +24,8 @@ const TOnePage& TPages::operator[](size_t i) const
     return Made(i);
 }
 
-void TPages::Reset(std::shared_ptr<const TSourceText> source, std::vector<TLinePos> starts, int maxBytes,
-                   int32_t width, int32_t height)
+void TPages::Reset(std::shared_ptr<const TSourceText> source, std::vector<TLinePos> starts, int maxBytes, int32_t width,
+    int32_t height)
 {
     FSource = std::move(source);
     FStarts = std::move(starts);
@@ -76,7 +76,7 @@ std::optional<TPageBox> TPages::Box(size_t i) const
 {
     if (i >= FBoxed.size() || !FBoxed[i])
         return std::nullopt;
-    return TPageBox{FBoxLeft, PageGap + qint64(i) * Slot(), FWidth, FHeight};
+    return TPageBox { FBoxLeft, PageGap + qint64(i) * Slot(), FWidth, FHeight };
 }
 
 TOnePage& TPages::Made(size_t i) const
@@ -125,7 +125,7 @@ void TPages::Make(TOnePage& page, size_t i) const
         const int made = CutPiecesFrom(wanted, QByteArrayView(text + from, end - from), lineEnds, offset, FMaxBytes);
         for (int p = 0; p < made; ++p) {
             const int at = page.Lines.append(start + pieces[size_t(p)].Offset, pieces[size_t(p)].Length);
-            page.LinePos[size_t(at)] = {pieces[size_t(p)].Offset, int32_t(k)};
+            page.LinePos[size_t(at)] = { pieces[size_t(p)].Offset, int32_t(k) };
             page.LineKind[size_t(at)] = int8_t(kind);
         }
         count += made;

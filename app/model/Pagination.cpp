@@ -1,8 +1,8 @@
 #include "app/model/Pagination.h"
 
+#include "app/model/SourceLines.h"
 #include "common/FolvaneFun.h"
 #include "common/Gbk.h"
-#include "app/model/SourceLines.h"
 
 #include <algorithm>
 #include <bit>
@@ -249,7 +249,7 @@ int CutPiecesFrom(std::span<TPiece> pieces, QByteArrayView rest, bool lineEnds, 
         // Without the line's end the last piece of the part is no real one.
         if (count >= int(pieces.size()) || (!lineEnds && offset + length >= part.size()))
             return;
-        pieces[size_t(count++)] = {from + offset, length};
+        pieces[size_t(count++)] = { from + offset, length };
     });
     return count;
 }
@@ -282,7 +282,7 @@ bool BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont
     int32_t lineIndex = 0;
     auto addPiece = [&](int32_t start) {
         if (linesOnPage == LinesPerPage) {
-            starts.push_back({start, lineIndex});
+            starts.push_back({ start, lineIndex });
             linesOnPage = 0;
         }
         ++linesOnPage;
@@ -298,7 +298,7 @@ bool BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont
                 calledOff = true;
                 return false;
             }
-            marks.push_back({lineIndex, int32_t(lineStart)});
+            marks.push_back({ lineIndex, int32_t(lineStart) });
             lastMark = lineStart;
         }
         if (lineLength == 0) {
@@ -348,7 +348,7 @@ bool BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont
     starts.shrink_to_fit();
     marks.shrink_to_fit();
     pages.Reset(std::make_shared<const TSourceText>(text, std::move(marks), lineIndex), std::move(starts), n,
-                PageWidthFor(bodyFont), PageHeightFor(bodyFont, secondFont, 0, lineSpacing));
+        PageWidthFor(bodyFont), PageHeightFor(bodyFont, secondFont, 0, lineSpacing));
     return true;
 }
 
@@ -389,8 +389,8 @@ QByteArrayList SourceTextOf(const TOnePage& page, const TSourceText& text, int m
     // The page's own copy of its last line may have been converted; the
     // source tells where that line really ends.
     std::array<TPiece, 1> piece;
-    const int32_t lastLength =
-        CutPiecesFrom(piece, text.Line(last.LineIndex), last.Offset, maxBytes) == 1 ? piece[0].Length : 0;
+    const int32_t lastLength
+        = CutPiecesFrom(piece, text.Line(last.LineIndex), last.Offset, maxBytes) == 1 ? piece[0].Length : 0;
     GatherPageText(result, text, first.Offset, first.LineIndex, last.LineIndex, last.Offset + lastLength - 1);
     return result;
 }

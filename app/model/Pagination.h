@@ -53,9 +53,9 @@ int CutPiecesFrom(std::span<TPiece> pieces, QByteArrayView line, int32_t from, i
 // all source lines, line ends not counted. Once cancel is set the work stops:
 // false, and the pages are empty.
 bool BuildPages(TPages& pages, const QByteArray& text, const TLineFont& bodyFont, const TLineFont& secondFont,
-                int lineSpacing, int32_t& totalChars, const std::atomic<bool>* cancel = nullptr);
+    int lineSpacing, int32_t& totalChars, const std::atomic<bool>* cancel = nullptr);
 bool BuildPages(TPages& pages, const TTextFile& text, const TLineFont& bodyFont, const TLineFont& secondFont,
-                int lineSpacing, int32_t& totalChars, const std::atomic<bool>* cancel = nullptr);
+    int lineSpacing, int32_t& totalChars, const std::atomic<bool>* cancel = nullptr);
 
 // Drops the last page; nothing when there is none.
 void RemoveLastPage(TPages& pages);
@@ -64,7 +64,7 @@ void RemoveLastPage(TPages& pages);
 // (endOffset, endLine), the end offset included: one entry per source line
 // touched, without line ends. Nothing when startLine > endLine.
 void GatherPageText(QByteArrayList& target, const TSourceText& text, int32_t startOffset, int32_t startLine,
-                    int32_t endLine, int32_t endOffset);
+    int32_t endLine, int32_t endOffset);
 // The source text page covers, gathered from the text it was laid out from
 // (the last page included, complete or not). maxBytes must be the one the
 // pages were built with.

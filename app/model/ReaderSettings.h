@@ -8,7 +8,8 @@
 
 #include <QObject>
 
-class TReaderSettings : public QObject {
+class TReaderSettings : public QObject
+{
     Q_OBJECT
 public:
     explicit TReaderSettings(QString path, QObject* parent = nullptr);

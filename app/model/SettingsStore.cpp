@@ -2,7 +2,8 @@
 
 #include "common/IniFile.h"
 
-namespace {
+namespace
+{
 
 const QString Viewer = QStringLiteral("VIEWER");
 const QString Page = QStringLiteral("PAGE");

@@ -30,27 +30,27 @@ struct TSettingRange {
     int Max;
     int clamp(int value) const { return std::clamp(value, Min, Max); }
 };
-inline constexpr TSettingRange FontSizeRange{8, 24};
-inline constexpr TSettingRange LineSpacingRange{0, 20};
-inline constexpr TSettingRange ScrollSpeedRange{500, 5000};
-inline constexpr TSettingRange HistoryCountRange{5, 30};
+inline constexpr TSettingRange FontSizeRange { 8, 24 };
+inline constexpr TSettingRange LineSpacingRange { 0, 20 };
+inline constexpr TSettingRange ScrollSpeedRange { 500, 5000 };
+inline constexpr TSettingRange HistoryCountRange { 5, 30 };
 
 struct TSettings {
     // VIEWER
     int HisFileCount = 10;
     int HisFolderCount = 10;
-    bool ClearFileHis = false;   // empty the file history at exit
+    bool ClearFileHis = false; // empty the file history at exit
     bool ClearFolderHis = false; // empty the folder history at exit
-    bool AutoLocation = true;    // opening a book goes to its reading point
-    bool AutoOpenNext = true;    // auto-scroll goes on into the next file of the list
+    bool AutoLocation = true; // opening a book goes to its reading point
+    bool AutoOpenNext = true; // auto-scroll goes on into the next file of the list
     bool SmoothFont = true;
     bool ShowMarkInPage = true;
     int ViewerColor = 10329501; // 0x00BBGGRR around the pages, RGB(157,157,157)
     // PAGE
     int PageColor = 16777215; // paper without a background picture
     bool UseBg = false;
-    QString BgFile;         // file name within the folder "PagePic"
-    int LineSpacing = 6;    // pixels
+    QString BgFile; // file name within the folder "PagePic"
+    int LineSpacing = 6; // pixels
     int ScrollSpeed = 1000; // milliseconds per auto-scroll step
     // TEXTFONT: Name, Size, Color, Bold, Italic, Underline, StrikeOut
     TLineFont TextFont = DefaultTextFont();

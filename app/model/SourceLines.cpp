@@ -65,7 +65,7 @@ TSourceText::TSourceText(QByteArray text)
     qsizetype lastMark = 0;
     ForEachSourceLine(Text, [&](qsizetype start, qsizetype) {
         if (WantsMark(FLineCount, start, lastMark)) {
-            FMarks.push_back({int32_t(FLineCount), int32_t(start)});
+            FMarks.push_back({ int32_t(FLineCount), int32_t(start) });
             lastMark = start;
         }
         ++FLineCount;
@@ -86,8 +86,8 @@ qsizetype TSourceText::LineStart(qsizetype k) const
         return 0;
     if (k >= FLineCount)
         return Text.size();
-    const auto after = std::upper_bound(FMarks.begin(), FMarks.end(), k,
-                                        [](qsizetype line, const TLineMark& m) { return line < m.Line; });
+    const auto after = std::upper_bound(
+        FMarks.begin(), FMarks.end(), k, [](qsizetype line, const TLineMark& m) { return line < m.Line; });
     const TLineMark& mark = *(after - 1);
     qsizetype start = mark.Start;
     for (qsizetype line = mark.Line; line < k; ++line)
@@ -98,7 +98,7 @@ qsizetype TSourceText::LineStart(qsizetype k) const
 QByteArrayView TSourceText::LineAt(qsizetype start) const
 {
     const qsizetype end = FindLineBreak(Text.constData(), start, Text.size());
-    return {Text.constData() + start, end - start};
+    return { Text.constData() + start, end - start };
 }
 
 qsizetype TSourceText::NextLineStart(qsizetype start) const
@@ -110,14 +110,14 @@ TLineSpan TSourceText::LineHolding(qsizetype at) const
 {
     if (FMarks.empty())
         return {};
-    const auto after = std::upper_bound(FMarks.begin(), FMarks.end(), at,
-                                        [](qsizetype byte, const TLineMark& m) { return byte < m.Start; });
+    const auto after = std::upper_bound(
+        FMarks.begin(), FMarks.end(), at, [](qsizetype byte, const TLineMark& m) { return byte < m.Start; });
     const TLineMark& mark = *(after - 1);
-    TLineSpan span{mark.Line, mark.Start, LineAt(mark.Start).size()};
+    TLineSpan span { mark.Line, mark.Start, LineAt(mark.Start).size() };
     for (;;) {
         const qsizetype next = StartAfter(span.Start, span.Length);
         if (next > at || span.Index + 1 >= FLineCount)
             return span;
-        span = {span.Index + 1, next, LineAt(next).size()};
+        span = { span.Index + 1, next, LineAt(next).size() };
     }
 }

@@ -31,7 +31,8 @@ struct TLineSpan {
     qsizetype Length = 0;
 };
 
-class TSourceText {
+class TSourceText
+{
 public:
     TSourceText() = default;
     // Indexes text, which must hold no NUL (the reader cuts it there).

@@ -20,7 +20,6 @@
 #include <system_error>
 #include <thread>
 
-
 // Hashes the pieces of a file in the order they were read. Threaded, it runs
 // beside the decoding; a piece handed over must stay unchanged until hashed.
 // It also lends the buffers a decoded book is read into, and keeps them

@@ -10,12 +10,17 @@
 #include <cstring>
 #include <optional>
 
-namespace {
+namespace
+{
 
 // Little-endian reads that fail instead of reading past the end.
-class TBytes {
+class TBytes
+{
 public:
-    explicit TBytes(QByteArrayView data) : FData(data) {}
+    explicit TBytes(QByteArrayView data)
+        : FData(data)
+    {
+    }
 
     qsizetype size() const { return FData.size(); }
     bool has(qsizetype offset, qsizetype length) const
@@ -147,7 +152,7 @@ TCursorFrameRead ReadDib(QByteArrayView data)
         }
     }
     if (bpp == 32 && anyAlpha)
-        return {{image, {}}, {}};
+        return { { image, {} }, {} };
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const qsizetype row = maskOffset + maskStride * (height - 1 - y);
@@ -158,7 +163,7 @@ TCursorFrameRead ReadDib(QByteArrayView data)
             line[x] = transparent ? qRgba(0, 0, 0, 0) : (line[x] | 0xFF000000u);
         }
     }
-    return {{image, {}}, {}};
+    return { { image, {} }, {} };
 }
 
 struct TIconEntry {
@@ -231,7 +236,8 @@ TCursorFrameRead ReadIconImage(QByteArrayView data)
     return Failed(firstError);
 }
 
-namespace {
+namespace
+{
 
 TAniCursorData AniFailed(const QString& error)
 {
@@ -326,7 +332,7 @@ TAniCursorData ReadAniCursor(QByteArrayView data)
         const uint32_t frame = sequence ? (*sequence)[i] : i % frameCount;
         if (frame >= frameCount)
             return AniFailed(QStringLiteral("step %1 names frame %2").arg(i).arg(frame));
-        result.Steps.push_back({int(frame), clampRate(rates ? (*rates)[i] : displayRate)});
+        result.Steps.push_back({ int(frame), clampRate(rates ? (*rates)[i] : displayRate) });
     }
     return result;
 }
@@ -350,7 +356,8 @@ int JiffiesToMs(int jiffies)
     return std::max(1, (jiffies * 1000 + 30) / 60);
 }
 
-TAnimatedCursor::TAnimatedCursor(QObject* parent) : QObject(parent)
+TAnimatedCursor::TAnimatedCursor(QObject* parent)
+    : QObject(parent)
 {
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &TAnimatedCursor::Advance);

@@ -66,7 +66,8 @@ TAniCursorData LoadAniCursor(const QString& path);
 int JiffiesToMs(int jiffies);
 
 // Cycles an animated cursor's frames on the widgets it is attached to.
-class TAnimatedCursor : public QObject {
+class TAnimatedCursor : public QObject
+{
     Q_OBJECT
 public:
     explicit TAnimatedCursor(QObject* parent = nullptr);

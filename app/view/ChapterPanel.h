@@ -20,7 +20,8 @@ struct TChapterRow {
     int Page = 0; // 0-based index of the page holding the heading
 };
 
-class TChapterListModel : public QAbstractTableModel {
+class TChapterListModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     using TConversion = std::function<QString(const QString&)>;
@@ -49,7 +50,8 @@ private:
     mutable std::vector<QString> FConverted; // filled as rows are shown
 };
 
-class TChapterPanel : public QWidget {
+class TChapterPanel : public QWidget
+{
     Q_OBJECT
 public:
     explicit TChapterPanel(QWidget* parent = nullptr);

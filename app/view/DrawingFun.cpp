@@ -9,15 +9,19 @@ QRgb BlendColor(QRgb color1, QRgb color2, uint8_t alpha)
     const float x = alpha / 255.0f;
     const float y = 1.0f - x;
     auto mix = [&](int c1, int c2) { return static_cast<int>(std::nearbyint(c1 * x + c2 * y)); };
-    return qRgb(mix(qRed(color1), qRed(color2)), mix(qGreen(color1), qGreen(color2)),
-        mix(qBlue(color1), qBlue(color2)));
+    return qRgb(
+        mix(qRed(color1), qRed(color2)), mix(qGreen(color1), qGreen(color2)), mix(qBlue(color1), qBlue(color2)));
 }
 
-namespace {
+namespace
+{
 
-class TPixelBlender {
+class TPixelBlender
+{
 public:
-    TPixelBlender(QImage& image, QRgb color) : FImage(image), FColor(color)
+    TPixelBlender(QImage& image, QRgb color)
+        : FImage(image)
+        , FColor(color)
     {
         FDirect = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
     }

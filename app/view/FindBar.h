@@ -9,7 +9,8 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
-class TFindBar : public QWidget {
+class TFindBar : public QWidget
+{
     Q_OBJECT
 public:
     explicit TFindBar(QWidget* parent = nullptr);

@@ -8,7 +8,8 @@
 #include <QHash>
 #include <QIcon>
 
-class TPageListModel : public QAbstractTableModel {
+class TPageListModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     explicit TPageListModel(QObject* parent = nullptr);

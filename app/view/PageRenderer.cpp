@@ -10,12 +10,13 @@
 
 #include <algorithm>
 
-const QString LineFontSample = QStringLiteral(
-    "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十");
+const QString LineFontSample
+    = QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十");
 const QString PageNoSample = QStringLiteral("第 00 页");
 const QRgb HighlightColor = qRgb(0xFF, 0xD2, 0x4A);
 
-namespace {
+namespace
+{
 
 constexpr QPoint MarkPosition(12, 12);
 constexpr int HeaderAboveText = 26;
@@ -48,17 +49,17 @@ void DrawHighlight(QPainter& painter, const TAAFont& aaFont, const TTextFont& sp
 
 TTextFont PageFurnitureFont()
 {
-    return {QStringLiteral("宋体"), 9};
+    return { QStringLiteral("宋体"), 9 };
 }
 
 TTextFont TextFontOf(const TLineFont& font)
 {
-    return {font.Name, font.Size, font.Bold, font.Italic, font.Underline, font.StrikeOut};
+    return { font.Name, font.Size, font.Bold, font.Italic, font.Underline, font.StrikeOut };
 }
 
 void MeasureLineFont(TLineFont& font, const TAAFont& aaFont)
 {
-    const TTextFont plain{font.Name, font.Size};
+    const TTextFont plain { font.Name, font.Size };
     font.Width = aaFont.TextWidth(plain, LineFontSample);
     font.Height = aaFont.TextHeight(plain, LineFontSample);
 }
@@ -141,8 +142,8 @@ void DrawPage(QImage& target, const TOnePage& page, int pageIndex, std::span<con
             painter.setPen(QColor(RgbFromColorRef(font.Color)));
         }
         if (page.HiStart[i] < page.HiEnd[i])
-            DrawHighlight(painter, aaFont, TextFontOf(font), page.Lines.at(i), page.HiStart[i], page.HiEnd[i], s, y,
-                font.Height);
+            DrawHighlight(
+                painter, aaFont, TextFontOf(font), page.Lines.at(i), page.HiStart[i], page.HiEnd[i], s, y, font.Height);
         aaFont.TextOut(painter, s, y, DisplayText(page.Lines.at(i)));
         y += font.Height + msg.LineSpacing;
     }

@@ -11,7 +11,8 @@
 #include <climits>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // A screen of pages and its neighbours; more buys nothing but memory.
 constexpr int CacheCapacity = 12;
@@ -56,10 +57,22 @@ void TPageView::ShowPageCursor(bool overPage)
     }
 }
 
-int TPageView::HorzPosition() const { return horizontalScrollBar()->value(); }
-void TPageView::SetHorzPosition(int value) { horizontalScrollBar()->setValue(value); }
-int TPageView::ClientWidth() const { return viewport()->width(); }
-int TPageView::ClientHeight() const { return viewport()->height(); }
+int TPageView::HorzPosition() const
+{
+    return horizontalScrollBar()->value();
+}
+void TPageView::SetHorzPosition(int value)
+{
+    horizontalScrollBar()->setValue(value);
+}
+int TPageView::ClientWidth() const
+{
+    return viewport()->width();
+}
+int TPageView::ClientHeight() const
+{
+    return viewport()->height();
+}
 
 void TPageView::DisableAutoRange()
 {
@@ -170,7 +183,7 @@ QRect TPageView::BoxRectInViewport(const TPageBox& box) const
 {
     const qint64 top = box.Top - FShownVert;
     return QRect(box.Left - HorzPosition(), static_cast<int>(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)),
-                 box.Width, box.Height);
+        box.Width, box.Height);
 }
 
 std::pair<int, int> TPageView::CandidatePages(int viewportTop, int viewportBottom) const
@@ -178,14 +191,14 @@ std::pair<int, int> TPageView::CandidatePages(int viewportTop, int viewportBotto
     const int count = FClient ? FClient->PageViewCount() : 0;
     const std::optional<TPageBox> first = count > 0 ? FClient->PageViewBox(0) : std::nullopt;
     if (!first)
-        return {0, -1};
+        return { 0, -1 };
     const qint64 slot = first->Height + PageGap;
     const qint64 firstTop = first->Top;
     const qint64 top = qint64(viewportTop) + FShownVert - firstTop;
     const qint64 bottom = qint64(viewportBottom) + FShownVert - firstTop;
     const qint64 from = std::max<qint64>(0, top / slot - 1);
     const qint64 to = std::min<qint64>(count - 1, bottom / slot + 1);
-    return {static_cast<int>(from), static_cast<int>(to)};
+    return { static_cast<int>(from), static_cast<int>(to) };
 }
 
 int TPageView::PageAt(const QPoint& viewportPoint) const

@@ -15,7 +15,8 @@
 class TAnimatedCursor;
 
 // What the reading area asks of the window that owns the pages.
-class TPageViewClient {
+class TPageViewClient
+{
 public:
     virtual ~TPageViewClient() = default;
     virtual int PageViewCount() const = 0;
@@ -26,7 +27,8 @@ public:
     virtual void PageViewPainted(int index, const QRect& boxInViewport) = 0;
 };
 
-class TPageView : public QAbstractScrollArea {
+class TPageView : public QAbstractScrollArea
+{
     Q_OBJECT
 public:
     explicit TPageView(QWidget* parent = nullptr);
@@ -103,7 +105,7 @@ private:
     void ShowPageCursor(bool overPage);
 
     TPageViewClient* FClient = nullptr;
-    QColor FBackground{157, 157, 157};
+    QColor FBackground { 157, 157, 157 };
     TAnimatedCursor* FPageCursor = nullptr;
     bool FPageCursorShown = false;
     QHash<int, QImage> FCache;

@@ -8,7 +8,8 @@
 #include <QImageReader>
 #include <QPainter>
 
-namespace {
+namespace
+{
 
 constexpr int BlankMarkSize = 48;
 constexpr QRgb MarkKeyColor = 0xFFFFFFFF;
@@ -16,13 +17,13 @@ constexpr QRgb MarkKeyColor = 0xFFFFFFFF;
 TPictureRead ReadPicture(const QString& path, QImage& image)
 {
     if (!QFileInfo(path).isFile())
-        return {false, QStringLiteral("no such file: %1").arg(path)};
+        return { false, QStringLiteral("no such file: %1").arg(path) };
     QImageReader reader(path);
     QImage read = reader.read();
     if (read.isNull())
-        return {false, QStringLiteral("%1: %2").arg(path, reader.errorString())};
+        return { false, QStringLiteral("%1: %2").arg(path, reader.errorString()) };
     image = std::move(read);
-    return {true, {}};
+    return { true, {} };
 }
 
 } // namespace
@@ -30,7 +31,7 @@ TPictureRead ReadPicture(const QString& path, QImage& image)
 TPictureRead LoadBgPicture(const QString& programDir, const QString& fileName, QImage& bitmap)
 {
     if (fileName.isEmpty())
-        return {false, QStringLiteral("no background picture chosen")};
+        return { false, QStringLiteral("no background picture chosen") };
     QImage read;
     TPictureRead result = ReadPicture(QDir(programDir).filePath(QStringLiteral("PagePic/") + fileName), read);
     if (result)
@@ -52,8 +53,8 @@ void PreparePaper(TPagePublicMsg& msg, const TLineFont& body, bool reload, const
         return;
     }
     const int width = body.Width + 2 * PageSideMargin;
-    const int height = body.Height * LinesPerPage + msg.LineSpacing * (LinesPerPage - 1) + PageTopMargin
-        + PageBottomMargin;
+    const int height
+        = body.Height * LinesPerPage + msg.LineSpacing * (LinesPerPage - 1) + PageTopMargin + PageBottomMargin;
     if (width <= 0 || height <= 0) {
         msg.UseBg = false;
         return;

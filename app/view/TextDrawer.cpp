@@ -11,7 +11,8 @@
 #include <bit>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Ideographs and full-width punctuation, the bulk of a page. In a CJK face the
 // text layout gives each of them the glyph of the character map and the
@@ -22,8 +23,7 @@ bool IsPlainCjk(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x3000 && u <= 0x3029) // CJK punctuation; 302A-302F are marks
-        || (u >= 0x3030 && u <= 0x303F)
-        || (u >= 0x3400 && u <= 0x4DBF) // ideographs, extension A
+        || (u >= 0x3030 && u <= 0x303F) || (u >= 0x3400 && u <= 0x4DBF) // ideographs, extension A
         || (u >= 0x4E00 && u <= 0x9FFF) // unified ideographs
         || (u >= 0xF900 && u <= 0xFAFF) // compatibility ideographs
         || (u >= 0xFF01 && u <= 0xFF5E) // full-width forms of ASCII
@@ -51,7 +51,7 @@ bool ListsReshapingFeature(const QByteArray& table)
         return true;
     for (int i = 0; i < count; ++i) {
         const QByteArrayView tag(table.constData() + list + 2 + 6 * i, 4);
-        for (const char* reshaping : {"locl", "kern", "calt", "clig", "rlig", "rclt"})
+        for (const char* reshaping : { "locl", "kern", "calt", "clig", "rlig", "rclt" })
             if (tag == reshaping)
                 return true;
     }
@@ -64,10 +64,10 @@ bool ListsReshapingFeature(const QByteArray& table)
 // face as the punctuation (the layout picks a face per script).
 bool GlyphRunsMatchLayout(const QFont& font, const QRawFont& face)
 {
-    if (!face.isValid() || font.underline() || font.overline() || font.strikeOut()
-        || font.letterSpacing() != 0 || font.wordSpacing() != 0)
+    if (!face.isValid() || font.underline() || font.overline() || font.strikeOut() || font.letterSpacing() != 0
+        || font.wordSpacing() != 0)
         return false;
-    for (const char* aat : {"kern", "morx", "kerx", "trak"})
+    for (const char* aat : { "kern", "morx", "kerx", "trak" })
         if (!face.fontTable(aat).isEmpty())
             return false;
     if (ListsReshapingFeature(face.fontTable("GSUB")) || ListsReshapingFeature(face.fontTable("GPOS")))
@@ -168,8 +168,8 @@ void StampRows(const TStampTarget& target, int left, int top, const std::vector<
     const int last = bounds.right() - left;
     if (last < 0 || first > 63)
         return;
-    const uint64_t mask = (first <= 0 ? ~uint64_t(0) : ~uint64_t(0) << first)
-        & (last >= 63 ? ~uint64_t(0) : (uint64_t(2) << last) - 1);
+    const uint64_t mask
+        = (first <= 0 ? ~uint64_t(0) : ~uint64_t(0) << first) & (last >= 63 ? ~uint64_t(0) : (uint64_t(2) << last) - 1);
     const int fromRow = std::max(0, bounds.top() - top);
     const int toRow = std::min(static_cast<int>(rows.size()) - 1, bounds.bottom() - top);
     for (int r = fromRow; r <= toRow; ++r) {
@@ -272,7 +272,7 @@ TAAFont::TGlyphStamp TAAFont::MakeStamp(const QRawFont& face, quint32 glyph)
     }
     const int width = cell.width();
     const int height = cell.height();
-    TGlyphStamp stamp{true, cell.left(), cell.top(), std::vector<uint64_t>(height)};
+    TGlyphStamp stamp { true, cell.left(), cell.top(), std::vector<uint64_t>(height) };
     for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         uint64_t row = 0;
@@ -294,8 +294,8 @@ TAAFont::TGlyphStamp TAAFont::MakeStamp(const QRawFont& face, quint32 glyph)
     return stamp;
 }
 
-bool TAAFont::StampGlyphs(QPainter& painter, TDrawFont& font, QPoint origin, const quint32* glyphs,
-    const QPointF* positions, int count)
+bool TAAFont::StampGlyphs(
+    QPainter& painter, TDrawFont& font, QPoint origin, const quint32* glyphs, const QPointF* positions, int count)
 {
     TStampTarget target;
     if (!FindStampTarget(painter, target))
@@ -352,9 +352,18 @@ void RegisterFontSubstitutions()
     // Song (Ming) faces first, so the page keeps the look of the Windows font;
     // the sans faces only keep the text from turning into boxes.
     static const char* const candidates[] = {
-        "Noto Serif CJK SC", "Source Han Serif SC", "AR PL UMing CN", "AR PL UMing TW", "AR PL UMing HK",
-        "AR PL SungtiL GB", "AR PL Mingti2L Big5", "Noto Serif CJK TC", "Noto Sans CJK SC",
-        "WenQuanYi Zen Hei", "WenQuanYi Micro Hei", "Droid Sans Fallback",
+        "Noto Serif CJK SC",
+        "Source Han Serif SC",
+        "AR PL UMing CN",
+        "AR PL UMing TW",
+        "AR PL UMing HK",
+        "AR PL SungtiL GB",
+        "AR PL Mingti2L Big5",
+        "Noto Serif CJK TC",
+        "Noto Sans CJK SC",
+        "WenQuanYi Zen Hei",
+        "WenQuanYi Micro Hei",
+        "Droid Sans Fallback",
     };
     const QStringList families = QFontDatabase::families();
     QStringList installed;
@@ -366,8 +375,8 @@ void RegisterFontSubstitutions()
             }
     if (installed.isEmpty())
         return;
-    for (const QString& windowsName : {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("新宋体"),
-             QStringLiteral("NSimSun")})
+    for (const QString& windowsName :
+        { QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("新宋体"), QStringLiteral("NSimSun") })
         if (!FontInstalled(windowsName))
             QFont::insertSubstitutions(windowsName, installed);
 }

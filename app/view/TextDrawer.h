@@ -32,7 +32,8 @@ struct TTextFont {
 // Pixel size of a point size at 96 dpi, rounded as Windows rounds it.
 int PixelSizeForPoints(int points);
 
-class TAAFont {
+class TAAFont
+{
 public:
     // Four levels: 0 to 2 draw anti-aliased text, 3 draws it without smoothing.
     // The program uses QualitySmooth and QualityNone.
@@ -86,8 +87,8 @@ private:
     QFont MakeFont(const TTextFont& spec, int quality) const;
     TDrawFont& DrawFontOf(const QPainter& painter) const;
     static TGlyphStamp MakeStamp(const QRawFont& face, quint32 glyph);
-    static bool StampGlyphs(QPainter& painter, TDrawFont& font, QPoint origin, const quint32* glyphs,
-        const QPointF* positions, int count);
+    static bool StampGlyphs(
+        QPainter& painter, TDrawFont& font, QPoint origin, const quint32* glyphs, const QPointF* positions, int count);
 
     int FQuality = QualitySmooth;
     mutable std::vector<std::pair<TTextFont, QFont>> FFonts;

@@ -10,8 +10,8 @@ TFrmLineSpace::TFrmLineSpace(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmLineSpace"));
     setWindowTitle(QStringLiteral("行间距"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(252, 106);
 
     RzSpinEdit1 = new QSpinBox(this);

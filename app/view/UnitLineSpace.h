@@ -8,7 +8,8 @@
 class QPushButton;
 class QSpinBox;
 
-class TFrmLineSpace : public QDialog {
+class TFrmLineSpace : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFrmLineSpace(QWidget* parent = nullptr);

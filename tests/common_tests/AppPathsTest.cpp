@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString Sep = QDir::separator();
 
@@ -31,8 +32,11 @@ TEST(AppPaths, TrailingSeparatorIsAddedOnce)
         QString In;
         QString Out;
     } cases[] = {
-        {"/a/b", Native("/a/b/")}, {"/a/b/", Native("/a/b/")}, {"/a/b//", Native("/a/b/")},
-        {"/", Native("/")},        {"", ""},
+        { "/a/b", Native("/a/b/") },
+        { "/a/b/", Native("/a/b/") },
+        { "/a/b//", Native("/a/b/") },
+        { "/", Native("/") },
+        { "", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(WithTrailingSeparator(c.In), c.Out) << c.In.toStdString();
@@ -76,9 +80,9 @@ TEST(AppPaths, ReadOnlyProgramFolderFallsBackToUserFolderWithItsState)
     const QDir dir(program.path());
     ASSERT_TRUE(dir.mkdir(QStringLiteral("Data")));
     const std::pair<const char*, QByteArray> files[] = {
-        {"Options.ini", "[PAGE]\r\nLineSpacing=9\r\n"},
-        {"Files.his", "/books/a.txt\r\n"},
-        {"Data/Mark.dat", "ABC=0/40^0/80\r\n"},
+        { "Options.ini", "[PAGE]\r\nLineSpacing=9\r\n" },
+        { "Files.his", "/books/a.txt\r\n" },
+        { "Data/Mark.dat", "ABC=0/40^0/80\r\n" },
     };
     for (const auto& [name, bytes] : files) {
         QFile file(dir.filePath(QString::fromLatin1(name)));
@@ -121,7 +125,7 @@ TEST(AppPaths, InstalledCopyFindsItsPicturesInShareAndAPortableOneBesideItself)
     const QString installedData = root.filePath("usr/share/quillmere");
     const QString portable = root.filePath("opt/quillmere");
     const QString fakeBin = root.filePath("odd/bin");
-    for (const QString& folder : {installedBin, installedData, portable, fakeBin, root.filePath("odd/share")})
+    for (const QString& folder : { installedBin, installedData, portable, fakeBin, root.filePath("odd/share") })
         ASSERT_TRUE(QDir().mkpath(folder));
     // A file where the data folder would be is not an installed layout.
     QFile blocker(root.filePath("odd/share/quillmere"));
@@ -133,10 +137,10 @@ TEST(AppPaths, InstalledCopyFindsItsPicturesInShareAndAPortableOneBesideItself)
         QString Program;
         bool Installed;
     } cases[] = {
-        {installedBin, Native(installedData) + Sep, true},
-        {installedBin + "/", Native(installedData) + Sep, true},
-        {portable, Native(portable) + Sep, false},
-        {fakeBin, Native(fakeBin) + Sep, false},
+        { installedBin, Native(installedData) + Sep, true },
+        { installedBin + "/", Native(installedData) + Sep, true },
+        { portable, Native(portable) + Sep, false },
+        { fakeBin, Native(fakeBin) + Sep, false },
     };
     for (const auto& c : cases) {
         const TProgramLayout layout = FindProgramLayout(c.Executable);

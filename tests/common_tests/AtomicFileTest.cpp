@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray ReadAll(const QString& path)
 {
@@ -24,7 +25,8 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-class AtomicFile : public testing::Test {
+class AtomicFile : public testing::Test
+{
 protected:
     QTemporaryDir FDir;
     QString FPath = FDir.filePath("Files.his");
@@ -38,7 +40,7 @@ TEST_F(AtomicFile, WritesNewFileAndLeavesNoTemporaryFile)
     EXPECT_TRUE(result.Ok);
     EXPECT_TRUE(result.Error.isEmpty());
     EXPECT_EQ(ReadAll(FPath), "a\r\nb\r\n");
-    EXPECT_EQ(Entries(FDir.path()), QStringList{"Files.his"});
+    EXPECT_EQ(Entries(FDir.path()), QStringList { "Files.his" });
 }
 
 TEST_F(AtomicFile, ReplacesExistingFileWhole)
@@ -49,7 +51,7 @@ TEST_F(AtomicFile, ReplacesExistingFileWhole)
     ASSERT_TRUE(WriteFileAtomically(FPath, "").Ok);
     EXPECT_TRUE(QFileInfo::exists(FPath));
     EXPECT_EQ(ReadAll(FPath), "");
-    EXPECT_EQ(Entries(FDir.path()), QStringList{"Files.his"});
+    EXPECT_EQ(Entries(FDir.path()), QStringList { "Files.his" });
 }
 
 TEST_F(AtomicFile, MissingFolderIsAnErrorAndCreatesNothing)
@@ -66,7 +68,7 @@ TEST_F(AtomicFile, FolderInPlaceOfTargetIsAnErrorAndStaysAsItWas)
     const TSaveResult result = WriteFileAtomically(FDir.filePath("Options.ini"), "x");
     EXPECT_FALSE(result.Ok);
     EXPECT_TRUE(QFileInfo(FDir.filePath("Options.ini")).isDir());
-    EXPECT_EQ(Entries(FDir.path()), QStringList{"Options.ini"});
+    EXPECT_EQ(Entries(FDir.path()), QStringList { "Options.ini" });
 }
 
 // Folder permissions do not bind root, so the write runs as an ordinary user.
@@ -82,10 +84,11 @@ TEST_F(AtomicFile, ReadOnlyFolderIsAnErrorAndOriginalStaysUnchanged)
     EXPECT_FALSE(error.isEmpty()) << "a failure that does not say why";
     EXPECT_FALSE(error.startsWith(u'<')) << error.toStdString();
     EXPECT_EQ(ReadAll(FPath), "original");
-    EXPECT_EQ(Entries(FDir.path()), QStringList{"Files.his"});
+    EXPECT_EQ(Entries(FDir.path()), QStringList { "Files.his" });
 }
 
-namespace {
+namespace
+{
 
 struct TFaultCase {
     const char* Name;
@@ -93,7 +96,8 @@ struct TFaultCase {
     QByteArray Bytes;
 };
 
-class FailedWriteKeepsOldFile : public testing::TestWithParam<TFaultCase> {
+class FailedWriteKeepsOldFile : public testing::TestWithParam<TFaultCase>
+{
 protected:
     void TearDown() override { SetWriteFaultForTesting(TWriteFault::None); }
     QTemporaryDir FDir;
@@ -115,17 +119,16 @@ TEST_P(FailedWriteKeepsOldFile, FullDiskLeavesOldFileAndSaysWhy)
     EXPECT_FALSE(result.Ok);
     EXPECT_TRUE(result.Error.contains("Options.ini")) << result.Error.toStdString();
     EXPECT_EQ(ReadAll(path), "[Options]\r\nFontSize=12\r\n");
-    EXPECT_EQ(Entries(FDir.path()), QStringList{"Options.ini"});
+    EXPECT_EQ(Entries(FDir.path()), QStringList { "Options.ini" });
 }
 
 INSTANTIATE_TEST_SUITE_P(AtomicFile, FailedWriteKeepsOldFile,
-                         testing::Values(TFaultCase{"Write", TWriteFault::Write, QByteArray(100000, 'w')},
-                                         TFaultCase{"Flush", TWriteFault::Flush, "small"},
-                                         TFaultCase{"Sync", TWriteFault::Sync, "small"},
-                                         TFaultCase{"ShortFile", TWriteFault::ShortFile, "small"},
-                                         TFaultCase{"Commit", TWriteFault::Commit, "small"},
-                                         TFaultCase{"FlushOfEmptyFile", TWriteFault::Flush, ""}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+    testing::Values(TFaultCase { "Write", TWriteFault::Write, QByteArray(100000, 'w') },
+        TFaultCase { "Flush", TWriteFault::Flush, "small" }, TFaultCase { "Sync", TWriteFault::Sync, "small" },
+        TFaultCase { "ShortFile", TWriteFault::ShortFile, "small" },
+        TFaultCase { "Commit", TWriteFault::Commit, "small" },
+        TFaultCase { "FlushOfEmptyFile", TWriteFault::Flush, "" }),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The same on a real full disk: a tiny tmpfs, where this user may mount one.
 TEST(AtomicFileOnFullDisk, FullDiskLeavesOldFileAndSaysWhy)
@@ -137,7 +140,7 @@ TEST(AtomicFileOnFullDisk, FullDiskLeavesOldFileAndSaysWhy)
     struct TUnmount {
         QByteArray Point;
         ~TUnmount() { umount2(Point.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
+    } unmount { mountPoint };
 
     const QString marks = dir.filePath("Mark.dat");
     const QByteArray old(8 * 1024, 'm');
@@ -147,15 +150,14 @@ TEST(AtomicFileOnFullDisk, FullDiskLeavesOldFileAndSaysWhy)
         QFile filler(dir.filePath("filler"));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) {
-        }
+        while (filler.write(block) == block.size()) { }
     }
-    for (const QByteArray& bytes : {QByteArray(100, 'n'), QByteArray(20 * 1024, 'n')}) {
+    for (const QByteArray& bytes : { QByteArray(100, 'n'), QByteArray(20 * 1024, 'n') }) {
         const TSaveResult result = WriteFileAtomically(marks, bytes);
         EXPECT_FALSE(result.Ok) << bytes.size();
         EXPECT_FALSE(result.Error.isEmpty());
         EXPECT_EQ(ReadAll(marks), old);
     }
     QFile::remove(dir.filePath("filler"));
-    EXPECT_EQ(Entries(dir.path()), QStringList{"Mark.dat"});
+    EXPECT_EQ(Entries(dir.path()), QStringList { "Mark.dat" });
 }

@@ -27,7 +27,8 @@ void PrintTo(const TMapping& m, std::ostream* os)
     *os << m.Name;
 }
 
-class ScriptMapping : public testing::TestWithParam<TMapping> {
+class ScriptMapping : public testing::TestWithParam<TMapping>
+{
 };
 
 const TMapping Mappings[] = {

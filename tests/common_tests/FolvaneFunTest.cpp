@@ -11,12 +11,12 @@ TEST(FolvaneFun, TrimBytesDropsControlAndBlankBytesOnly)
         QByteArray Text;
         QByteArray Trimmed;
     } const cases[] = {
-        {" \t abc \r\n", "abc"},
-        {"abc", "abc"},
-        {"   ", ""},
-        {"", ""},
-        {ToGbk(u"　正文　"), ToGbk(u"　正文　")}, // a full-width blank is text
-        {QByteArray("\x01 a b \x1F", 7), "a b"},
+        { " \t abc \r\n", "abc" },
+        { "abc", "abc" },
+        { "   ", "" },
+        { "", "" },
+        { ToGbk(u"　正文　"), ToGbk(u"　正文　") }, // a full-width blank is text
+        { QByteArray("\x01 a b \x1F", 7), "a b" },
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TrimBytes(c.Text).toByteArray(), c.Trimmed) << c.Text.toStdString();
@@ -32,15 +32,15 @@ TEST(FolvaneFun, EllipsisTextNeverCutsADoubleByteCharacter)
         QByteArray Text;
         QByteArray Cut;
     } const cases[] = {
-        {"short", "abc", "abc"},
-        {"exactly 20 bytes", QByteArray(20, 'a'), QByteArray(20, 'a')},
-        {"21 bytes", QByteArray(21, 'a'), QByteArray(20, 'a') + "..."},
-        {"20th byte is a trail byte", ten + "x", ten + "..."},
-        {"20th byte is a lead byte", "a" + ten, "a" + ToGbk(u"一二三四五六七八九") + "..."},
-        {"lead byte at 20 after ascii", QByteArray(19, 'a') + ToGbk(u"一"), QByteArray(19, 'a') + "..."},
-        {"four-byte character across byte 20", QByteArray(18, 'a') + ToGbk(u"😀") + "b", QByteArray(18, 'a') + "..."},
-        {"four-byte character ending at byte 20", QByteArray(16, 'a') + ToGbk(u"😀") + "b",
-         QByteArray(16, 'a') + ToGbk(u"😀") + "..."},
+        { "short", "abc", "abc" },
+        { "exactly 20 bytes", QByteArray(20, 'a'), QByteArray(20, 'a') },
+        { "21 bytes", QByteArray(21, 'a'), QByteArray(20, 'a') + "..." },
+        { "20th byte is a trail byte", ten + "x", ten + "..." },
+        { "20th byte is a lead byte", "a" + ten, "a" + ToGbk(u"一二三四五六七八九") + "..." },
+        { "lead byte at 20 after ascii", QByteArray(19, 'a') + ToGbk(u"一"), QByteArray(19, 'a') + "..." },
+        { "four-byte character across byte 20", QByteArray(18, 'a') + ToGbk(u"😀") + "b", QByteArray(18, 'a') + "..." },
+        { "four-byte character ending at byte 20", QByteArray(16, 'a') + ToGbk(u"😀") + "b",
+            QByteArray(16, 'a') + ToGbk(u"😀") + "..." },
     };
     for (const TCase& c : cases)
         EXPECT_EQ(EllipsisText(QByteArrayView(c.Text), 20), c.Cut) << c.Name;
@@ -70,7 +70,7 @@ TEST(FolvaneFun, NextMarkTokenTakesEntriesInOrder)
         NextMarkToken(list, token);
         tokens.append(token);
     }
-    EXPECT_EQ(tokens, QStringList({u"0/0"_qs, u"80/5"_qs, QString(), u"7/12"_qs}));
+    EXPECT_EQ(tokens, QStringList({ u"0/0"_qs, u"80/5"_qs, QString(), u"7/12"_qs }));
 
     list = u"a|"_qs;
     NextMarkToken(list, token);

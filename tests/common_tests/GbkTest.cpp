@@ -6,7 +6,8 @@
 
 #include <random>
 
-namespace {
+namespace
+{
 
 QByteArray Hex(const char* hex)
 {
@@ -36,7 +37,7 @@ int32_t CharsByWalking(QByteArrayView bytes)
 // and then by ASCII, line ends and trail-only values.
 QByteArray RandomGbkish(std::mt19937& random, qsizetype length)
 {
-    static const uchar others[] = {'a', '0', '5', ' ', '\r', '\n', 0x40, 0x7E, 0x80, 0xFF};
+    static const uchar others[] = { 'a', '0', '5', ' ', '\r', '\n', 0x40, 0x7E, 0x80, 0xFF };
     QByteArray bytes;
     while (bytes.size() < length) {
         // Mostly short runs, now and then one over several whole words.
@@ -66,13 +67,13 @@ TEST(Gbk, ConvertsBothWays)
         QString Text;
         QByteArray Gbk;
     } const cases[] = {
-        {u"abc 123"_qs, "abc 123"},
-        {u"一"_qs, Hex("D2BB")},
-        {u"第一章"_qs, Hex("B5DAD2BBD5C2")},
-        {u"　"_qs, Hex("A1A1")},
-        {u"，。！？“”"_qs, Hex("A3ACA1A3A3A1A3BFA1B0A1B1")},
-        {u"€"_qs, Hex("80")},
-        {u"a一b"_qs, Hex("61D2BB62")},
+        { u"abc 123"_qs, "abc 123" },
+        { u"一"_qs, Hex("D2BB") },
+        { u"第一章"_qs, Hex("B5DAD2BBD5C2") },
+        { u"　"_qs, Hex("A1A1") },
+        { u"，。！？“”"_qs, Hex("A3ACA1A3A3A1A3BFA1B0A1B1") },
+        { u"€"_qs, Hex("80") },
+        { u"a一b"_qs, Hex("61D2BB62") },
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(ToGbk(c.Text), c.Gbk) << c.Text.toStdString();
@@ -92,26 +93,26 @@ TEST(Gbk, AsciiIsUnchanged)
 // Characters code page 936 lacks used to become "?" and were lost.
 TEST(Gbk, CharactersGbkLacksTakeFourBytesInsteadOfQuestionMarks)
 {
-    const char16_t loneHigh[] = {u'a', 0xD83D, u'b'};
-    const char16_t loneLow[] = {u'a', 0xDE00, u'b'};
-    const char16_t highAtEnd[] = {u'a', 0xD83D};
+    const char16_t loneHigh[] = { u'a', 0xD83D, u'b' };
+    const char16_t loneLow[] = { u'a', 0xDE00, u'b' };
+    const char16_t highAtEnd[] = { u'a', 0xD83D };
     struct TCase {
         QString Text;
         QByteArray Gbk;
     } const cases[] = {
-        {u"a😀b"_qs, "a" + Hex("9439FC36") + "b"}, // GB18030's own codes
-        {u"ä"_qs, Hex("81308A31")},
-        {u"ß"_qs, Hex("81308938")},
-        {QString(QChar(0xA0)), Hex("81308432")},    // no-break space
-        {u"㸒"_qs, Hex("8231F333")},
-        {u"ก"_qs, Hex("8132CE39")},
-        {QString(QChar(0xFFFD)), Replacement},
-        {u"ǹ"_qs, Hex("8431A530")},                  // GB18030 has it in a pair that means else in code page 936
-        {u"一"_qs, Hex("D2BB")},                     // what code page 936 holds stays as it was
-        {u"€"_qs, Hex("80")},
-        {QString::fromUtf16(loneHigh, 3), "a" + Replacement + "b"},
-        {QString::fromUtf16(loneLow, 3), "a" + Replacement + "b"},
-        {QString::fromUtf16(highAtEnd, 2), "a" + Replacement},
+        { u"a😀b"_qs, "a" + Hex("9439FC36") + "b" }, // GB18030's own codes
+        { u"ä"_qs, Hex("81308A31") },
+        { u"ß"_qs, Hex("81308938") },
+        { QString(QChar(0xA0)), Hex("81308432") }, // no-break space
+        { u"㸒"_qs, Hex("8231F333") },
+        { u"ก"_qs, Hex("8132CE39") },
+        { QString(QChar(0xFFFD)), Replacement },
+        { u"ǹ"_qs, Hex("8431A530") }, // GB18030 has it in a pair that means else in code page 936
+        { u"一"_qs, Hex("D2BB") }, // what code page 936 holds stays as it was
+        { u"€"_qs, Hex("80") },
+        { QString::fromUtf16(loneHigh, 3), "a" + Replacement + "b" },
+        { QString::fromUtf16(loneLow, 3), "a" + Replacement + "b" },
+        { QString::fromUtf16(highAtEnd, 2), "a" + Replacement },
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(ToGbk(c.Text), c.Gbk) << c.Text.toStdString();
@@ -139,8 +140,8 @@ TEST(Gbk, EncoderPairsSurrogatesSplitBetweenPieces)
 // orders: the same bytes as each character encoded by itself.
 TEST(Gbk, Utf16WithSurrogatesAnywhereDecodesLikeOneCharacterAtATime)
 {
-    const QStringList characters = {u"中"_qs, u"a"_qs, u"😀"_qs, QString(QChar(0xD800)), QString(QChar(0xDC00)),
-        u"€"_qs, u"\r"_qs};
+    const QStringList characters
+        = { u"中"_qs, u"a"_qs, u"😀"_qs, QString(QChar(0xD800)), QString(QChar(0xDC00)), u"€"_qs, u"\r"_qs };
     std::mt19937 random(7);
     QString text;
     QByteArray expected;
@@ -152,11 +153,11 @@ TEST(Gbk, Utf16WithSurrogatesAnywhereDecodesLikeOneCharacterAtATime)
         text += c;
         expected += ToGbk(c);
     }
-    for (const bool bigEndian : {false, true}) {
+    for (const bool bigEndian : { false, true }) {
         QByteArray bytes;
         for (const QChar unit : text) {
             const char16_t u = unit.unicode();
-            const char pair[2] = {char(bigEndian ? u >> 8 : u & 0xFF), char(bigEndian ? u & 0xFF : u >> 8)};
+            const char pair[2] = { char(bigEndian ? u >> 8 : u & 0xFF), char(bigEndian ? u & 0xFF : u >> 8) };
             bytes.append(pair, 2);
         }
         for (qsizetype piece = 1; piece <= 9; ++piece) {
@@ -200,14 +201,14 @@ TEST(Gbk, BrokenBytesDecodeAsOneReplacementEach)
         QByteArray Gbk;
         QString Text;
     } const cases[] = {
-        {Hex("8130"), QString(QChar(0xFFFD))},          // a lead byte takes the next byte whatever it is
-        {Hex("61D2"), u"a"_qs + QChar(0xFFFD)},          // lead byte with nothing after it
-        {Hex("FF"), QString(QChar(0xF8F5))},             // what windows-936-2000 maps 0xFF to
-        {Hex("D2BBD2"), u"一"_qs + QChar(0xFFFD)},
-        {Hex("81308130"), QString(QChar(0x80))},         // four bytes: lead, digit, lead, digit
-        {Hex("813081"), QString(QChar(0xFFFD)) + QChar(0xFFFD)}, // a four-byte start cut short
-        {Hex("E3329A36"), QString(QChar(0xFFFD))},       // past U+10FFFF: one character
-        {Hex("FE39FE39"), QString(QChar(0xFFFD))},
+        { Hex("8130"), QString(QChar(0xFFFD)) }, // a lead byte takes the next byte whatever it is
+        { Hex("61D2"), u"a"_qs + QChar(0xFFFD) }, // lead byte with nothing after it
+        { Hex("FF"), QString(QChar(0xF8F5)) }, // what windows-936-2000 maps 0xFF to
+        { Hex("D2BBD2"), u"一"_qs + QChar(0xFFFD) },
+        { Hex("81308130"), QString(QChar(0x80)) }, // four bytes: lead, digit, lead, digit
+        { Hex("813081"), QString(QChar(0xFFFD)) + QChar(0xFFFD) }, // a four-byte start cut short
+        { Hex("E3329A36"), QString(QChar(0xFFFD)) }, // past U+10FFFF: one character
+        { Hex("FE39FE39"), QString(QChar(0xFFFD)) },
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FromGbk(c.Gbk), c.Text) << c.Gbk.toHex().toStdString();
@@ -249,7 +250,8 @@ TEST(Gbk, LeadBitsMatchWalkingAcrossWords)
     }
 }
 
-namespace {
+namespace
+{
 
 QByteArray Utf8ToGbk(QByteArrayView bytes)
 {
@@ -269,21 +271,36 @@ TEST(Gbk, Utf8DecodesStraightToGbk)
         QByteArray Utf8;
         QByteArray Gbk;
     } const cases[] = {
-        {"ascii", "abc\r\n", "abc\r\n"},
-        {"three-byte", u"第一章"_qs.toUtf8(), Hex("B5DAD2BBD5C2")},
-        {"two-byte", "\xC2\xA7", Hex("A1EC")},                       // §
-        {"four-byte is one character", "a\xF0\x9F\x98\x80" "b", "a" + Hex("9439FC36") + "b"},
-        {"two-byte code page 936 lacks", "\xC3\xA4", Hex("81308A31")}, // ä
-        {"signature inside the text stays a character", "\xEF\xBB\xBF" "a", Hex("84319533") + "a"},
-        {"lone continuation", "a\x80" "b", "a" + Replacement + "b"},
-        {"cut sequence then ascii", "\xE4\xB8" "A", Replacement + "A"},
-        {"cut sequence at the end", "a\xE4\xB8", "a" + Replacement},
-        {"overlong two-byte", "\xC0\x80", Replacement + Replacement},
-        {"overlong three-byte", "\xE0\x80\x80", Replacement + Replacement + Replacement},
-        {"surrogate", "\xED\xA0\x80", Replacement + Replacement + Replacement},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", Replacement + Replacement + Replacement + Replacement},
-        {"invalid lead", "\xFF" "a", Replacement + "a"},
-        {"nul", QByteArray("a\0b", 3), QByteArray("a\0b", 3)},
+        { "ascii", "abc\r\n", "abc\r\n" },
+        { "three-byte", u"第一章"_qs.toUtf8(), Hex("B5DAD2BBD5C2") },
+        { "two-byte", "\xC2\xA7", Hex("A1EC") }, // §
+        { "four-byte is one character",
+            "a\xF0\x9F\x98\x80"
+            "b",
+            "a" + Hex("9439FC36") + "b" },
+        { "two-byte code page 936 lacks", "\xC3\xA4", Hex("81308A31") }, // ä
+        { "signature inside the text stays a character",
+            "\xEF\xBB\xBF"
+            "a",
+            Hex("84319533") + "a" },
+        { "lone continuation",
+            "a\x80"
+            "b",
+            "a" + Replacement + "b" },
+        { "cut sequence then ascii",
+            "\xE4\xB8"
+            "A",
+            Replacement + "A" },
+        { "cut sequence at the end", "a\xE4\xB8", "a" + Replacement },
+        { "overlong two-byte", "\xC0\x80", Replacement + Replacement },
+        { "overlong three-byte", "\xE0\x80\x80", Replacement + Replacement + Replacement },
+        { "surrogate", "\xED\xA0\x80", Replacement + Replacement + Replacement },
+        { "above U+10FFFF", "\xF4\x90\x80\x80", Replacement + Replacement + Replacement + Replacement },
+        { "invalid lead",
+            "\xFF"
+            "a",
+            Replacement + "a" },
+        { "nul", QByteArray("a\0b", 3), QByteArray("a\0b", 3) },
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Utf8ToGbk(c.Utf8), c.Gbk) << c.Name;
@@ -291,7 +308,9 @@ TEST(Gbk, Utf8DecodesStraightToGbk)
 
 TEST(Gbk, Utf8InPiecesDecodesAsWhole)
 {
-    const QByteArray text = u"　　第一章，😀"_qs.toUtf8() + "\xE4\xB8" "x\xC2\xA7\xF0\x9F";
+    const QByteArray text = u"　　第一章，😀"_qs.toUtf8()
+        + "\xE4\xB8"
+          "x\xC2\xA7\xF0\x9F";
     const QByteArray whole = Utf8ToGbk(text);
     for (qsizetype cut = 0; cut <= text.size(); ++cut) {
         QByteArray out(GbkBytesPerUnit * text.size() + 2 * GbkSlack, '\0');

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 constexpr int Default = -77;
 
@@ -31,7 +32,9 @@ struct TIntegerCase {
     int Expected;
 };
 
-class IniInteger : public testing::TestWithParam<TIntegerCase> {};
+class IniInteger : public testing::TestWithParam<TIntegerCase>
+{
+};
 
 } // namespace
 
@@ -42,28 +45,25 @@ TEST_P(IniInteger, ReadsValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniInteger,
-                         testing::Values(TIntegerCase{"16", 16}, TIntegerCase{"0x10", 16}, TIntegerCase{"0X10", 16},
-                                         TIntegerCase{"$10", 16}, TIntegerCase{"$FF", 255}, TIntegerCase{"$ff", 255},
-                                         TIntegerCase{"  42\t", 42}, TIntegerCase{"+7", 7}, TIntegerCase{"-7", -7},
-                                         TIntegerCase{"-$10", -16}, TIntegerCase{"-0x10", -16},
-                                         TIntegerCase{"007", 7}, TIntegerCase{"\"12\"", 12},
-                                         TIntegerCase{"$FFFFFFFF", -1}, TIntegerCase{"2147483647", 2147483647},
-                                         TIntegerCase{"-2147483648", -2147483647 - 1},
-                                         // no integer: the default
-                                         TIntegerCase{"2147483648", Default}, TIntegerCase{"$100000000", Default},
-                                         TIntegerCase{"99999999999999999999999", Default},
-                                         TIntegerCase{"", Default}, TIntegerCase{"0x", Default},
-                                         TIntegerCase{"$", Default}, TIntegerCase{"-", Default},
-                                         TIntegerCase{"abc", Default}, TIntegerCase{"12abc", Default},
-                                         TIntegerCase{"1 2", Default}, TIntegerCase{"- 5", Default},
-                                         TIntegerCase{"1.5", Default}, TIntegerCase{"1e3", Default},
-                                         TIntegerCase{"0x1G", Default}, TIntegerCase{"$-10", Default},
-                                         TIntegerCase{"１２", Default}, TIntegerCase{"10 ; note", Default}));
+    testing::Values(TIntegerCase { "16", 16 }, TIntegerCase { "0x10", 16 }, TIntegerCase { "0X10", 16 },
+        TIntegerCase { "$10", 16 }, TIntegerCase { "$FF", 255 }, TIntegerCase { "$ff", 255 },
+        TIntegerCase { "  42\t", 42 }, TIntegerCase { "+7", 7 }, TIntegerCase { "-7", -7 },
+        TIntegerCase { "-$10", -16 }, TIntegerCase { "-0x10", -16 }, TIntegerCase { "007", 7 },
+        TIntegerCase { "\"12\"", 12 }, TIntegerCase { "$FFFFFFFF", -1 }, TIntegerCase { "2147483647", 2147483647 },
+        TIntegerCase { "-2147483648", -2147483647 - 1 },
+        // no integer: the default
+        TIntegerCase { "2147483648", Default }, TIntegerCase { "$100000000", Default },
+        TIntegerCase { "99999999999999999999999", Default }, TIntegerCase { "", Default },
+        TIntegerCase { "0x", Default }, TIntegerCase { "$", Default }, TIntegerCase { "-", Default },
+        TIntegerCase { "abc", Default }, TIntegerCase { "12abc", Default }, TIntegerCase { "1 2", Default },
+        TIntegerCase { "- 5", Default }, TIntegerCase { "1.5", Default }, TIntegerCase { "1e3", Default },
+        TIntegerCase { "0x1G", Default }, TIntegerCase { "$-10", Default }, TIntegerCase { "１２", Default },
+        TIntegerCase { "10 ; note", Default }));
 
 TEST(IniFile, BoolIsIntegerNotZero)
 {
     const TIniFile ini = Parsed("[S]\nOne=1\nZero=0\nTwo=2\nMinus=-1\nHexZero=$0\nWord=yes\n");
-    for (bool def : {false, true}) {
+    for (bool def : { false, true }) {
         EXPECT_TRUE(ini.readBool("S", "One", def));
         EXPECT_FALSE(ini.readBool("S", "Zero", def));
         EXPECT_TRUE(ini.readBool("S", "Two", def));
@@ -135,7 +135,8 @@ TEST(IniFile, KeyNameAfterByteOrderMarkIsNotLostOnSave)
 {
     // A signature in front of a line that is not the first (files pasted
     // together), alone or after blanks, or doubled.
-    TIniFile ini = Parsed("[S]\r\n\xEF\xBB\xBF" "FontSize=14\r\n  \xEF\xBB\xBF Color=3\r\n"
+    TIniFile ini = Parsed("[S]\r\n\xEF\xBB\xBF"
+                          "FontSize=14\r\n  \xEF\xBB\xBF Color=3\r\n"
                           "\xEF\xBB\xBF\xEF\xBB\xBF[T]\r\nK=1\r\n");
     EXPECT_EQ(ini.readInteger("S", "FontSize", Default), 14);
     EXPECT_EQ(ini.readInteger("S", "Color", Default), 3);
@@ -149,7 +150,7 @@ TEST(IniFile, KeyNameAfterByteOrderMarkIsNotLostOnSave)
 TEST(IniFile, ValueWithOuterBlanksOrQuotesReadsBackAfterSave)
 {
     TIniFile ini;
-    const QStringList values = {"  five ", "\"quoted\"", "'single'", "\"", "\"half", u"\u3000indent"_qs, "plain"};
+    const QStringList values = { "  five ", "\"quoted\"", "'single'", "\"", "\"half", u"\u3000indent"_qs, "plain" };
     for (qsizetype i = 0; i < values.size(); ++i)
         ini.writeString("S", QStringLiteral("K%1").arg(i), values[i]);
     const TIniFile again = Parsed(ini.toBytes());
@@ -204,9 +205,10 @@ TEST(IniFile, SavesInInsertionOrderWithCrLf)
     ini.writeBool("viewer", "C", false);
     ini.writeInteger("VIEWER", "b", -3);
     ini.writeString("PAGE", "Broken", "one\r\ntwo\nthree");
-    EXPECT_EQ(ini.toBytes(), "[VIEWER]\r\nB=-3\r\nA=1\r\nC=0\r\n"
-                             "\r\n[PAGE]\r\nName=" +
-                                 StringToNarrow(QStringLiteral("宋体")) + "\r\nBroken=one  two three\r\n");
+    EXPECT_EQ(ini.toBytes(),
+        "[VIEWER]\r\nB=-3\r\nA=1\r\nC=0\r\n"
+        "\r\n[PAGE]\r\nName="
+            + StringToNarrow(QStringLiteral("宋体")) + "\r\nBroken=one  two three\r\n");
 }
 
 TEST(IniFile, RoundTripsThroughFile)

@@ -43,8 +43,8 @@ inline QString AsUnprivilegedUser(const std::function<QString()>& body)
 // Everyone may read and enter the folder, nobody may write in it (the owner included).
 inline void MakeReadOnly(const QString& folder)
 {
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                                      | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(folder,
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
 inline void MakeWritable(const QString& folder)

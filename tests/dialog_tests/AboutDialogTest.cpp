@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(AboutDialog, ShowsTheBannerAndOpensBothLinksThroughTheShell)
 {
@@ -33,8 +34,8 @@ TEST(AboutDialog, ShowsTheBannerAndOpensBothLinksThroughTheShell)
     // A right click is no click on a link.
     QTest::mouseClick(home, Qt::RightButton);
     EXPECT_EQ(calls,
-        std::vector<TShellCall>({{QStringLiteral("OpenURL"), ProductHomePage},
-            {QStringLiteral("OpenURL"), QStringLiteral("mailto:") + ProductEmail}}));
+        std::vector<TShellCall>({ { QStringLiteral("OpenURL"), ProductHomePage },
+            { QStringLiteral("OpenURL"), QStringLiteral("mailto:") + ProductEmail } }));
 
     // Enter presses the default button.
     QTest::keyClick(&dialog, Qt::Key_Return);

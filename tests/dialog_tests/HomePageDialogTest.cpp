@@ -17,12 +17,14 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 const QString Offered = QStringLiteral("http://www.quillmere.com");
 
 // A store that refuses every write, as a locked-down registry does.
-class TRefusingStore : public TStartPageStore {
+class TRefusingStore : public TStartPageStore
+{
 public:
     QString ReadStartPage() override { return QStringLiteral("http://old.example.org/"); }
     bool WriteStartPage(const QString&) override
@@ -35,7 +37,8 @@ public:
 
 // Runs action on the modal dialog once it is up; notes whether one came up at
 // all. The timer dies with the driver, so no poll outlives its test.
-class TModalDriver {
+class TModalDriver
+{
 public:
     explicit TModalDriver(std::function<void(QDialog&)> action)
         : FAction(std::move(action))
@@ -71,7 +74,8 @@ QString Caption(QDialog& dialog, const char* name)
     return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
 }
 
-class HomePageDialogTest : public testing::Test {
+class HomePageDialogTest : public testing::Test
+{
 protected:
     QByteArray StoredBytes()
     {
@@ -81,11 +85,11 @@ protected:
 
     QTemporaryDir Dir;
     QString StorePath = Dir.filePath(QStringLiteral("start.ini"));
-    TSettingsStartPageStore Store {StorePath};
+    TSettingsStartPageStore Store { StorePath };
     std::vector<TShellCall> ShellCalls;
-    TFakeShell Shell {&ShellCalls};
+    TFakeShell Shell { &ShellCalls };
     TPrompterLog Log;
-    TFakePrompter Prompter {&Log};
+    TFakePrompter Prompter { &Log };
 };
 
 TEST_F(HomePageDialogTest, StartPageAlreadyTheAddressOnlyThanksAndWritesNothing)
@@ -95,7 +99,7 @@ TEST_F(HomePageDialogTest, StartPageAlreadyTheAddressOnlyThanksAndWritesNothing)
     TModalDriver driver([](QDialog& dialog) { dialog.reject(); });
     ShowHomePageDialog(nullptr, Store, Shell, Prompter);
     EXPECT_FALSE(driver.Shown);
-    EXPECT_EQ(Log.Notices, QStringList({QStringLiteral("您已经赞助过软件作者，谢谢！")}));
+    EXPECT_EQ(Log.Notices, QStringList({ QStringLiteral("您已经赞助过软件作者，谢谢！") }));
     EXPECT_EQ(StoredBytes(), before);
 }
 
@@ -178,7 +182,7 @@ TEST_F(HomePageDialogTest, EscDoesNotCloseTheDialog)
 TEST_F(HomePageDialogTest, AnAddressThatIsNoWebAddressIsNeverOffered)
 {
     for (const QString& address :
-        {QStringLiteral("file:///bin/sh"), QStringLiteral("C:\\Windows\\notepad.exe"), QString()}) {
+        { QStringLiteral("file:///bin/sh"), QStringLiteral("C:\\Windows\\notepad.exe"), QString() }) {
         TModalDriver driver([](QDialog& dialog) { ClickButton(dialog, "RzButton1"); });
         ShowHomePageDialog(nullptr, Store, Shell, Prompter, address);
         EXPECT_FALSE(driver.Shown) << address.toStdString();
@@ -194,7 +198,7 @@ TEST_F(HomePageDialogTest, LinkLabelsOpenWebAddressesAndNothingElse)
     QTest::mouseClick(dialog.findChild<QLabel*>(QStringLiteral("RzURLLabel1")), Qt::LeftButton);
     EXPECT_TRUE(ShellCalls.empty());
     QTest::mouseClick(dialog.findChild<QLabel*>(QStringLiteral("RzURLLabel2")), Qt::LeftButton);
-    EXPECT_EQ(ShellCalls, std::vector<TShellCall>({{QStringLiteral("OpenURL"), Offered}}));
+    EXPECT_EQ(ShellCalls, std::vector<TShellCall>({ { QStringLiteral("OpenURL"), Offered } }));
 }
 
 } // namespace

@@ -20,13 +20,14 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 // 4 x 2 pixels: red, green, blue, white over four greys, so tiling shows at a glance.
 QImage TilePicture()
 {
     QImage image(4, 2, QImage::Format_RGB32);
-    const QRgb top[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    const QRgb top[] = { qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255) };
     for (int x = 0; x < 4; ++x) {
         image.setPixel(x, 0, top[x]);
         image.setPixel(x, 1, qRgb(40 * x, 40 * x, 40 * x));
@@ -34,7 +35,8 @@ QImage TilePicture()
     return image;
 }
 
-class OptionsDialogTest : public testing::Test {
+class OptionsDialogTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -64,8 +66,7 @@ protected:
         return *Dialog;
     }
 
-    template <typename T>
-    T* Find(const char* name)
+    template <typename T> T* Find(const char* name)
     {
         T* widget = Dialog->findChild<T*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
@@ -93,7 +94,7 @@ protected:
     QTemporaryDir Dir;
     TSettings Settings;
     TPrompterLog Log;
-    TFakePrompter Prompter {&Log};
+    TFakePrompter Prompter { &Log };
     std::deque<std::optional<QColor>> Colors;
     std::unique_ptr<TFrmOptions> Dialog;
 };
@@ -105,7 +106,7 @@ TEST_F(OptionsDialogTest, OpensOnTheGeneralTabWithEveryCaption)
     const QTabWidget* tabs = Find<QTabWidget>("RzPageControl1");
     ASSERT_EQ(tabs->count(), 4);
     const QStringList captions
-        = {QStringLiteral("常规"), QStringLiteral("纸张"), QStringLiteral("阅读器"), QStringLiteral("历史记录")};
+        = { QStringLiteral("常规"), QStringLiteral("纸张"), QStringLiteral("阅读器"), QStringLiteral("历史记录") };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(tabs->tabText(i), captions[i]);
     EXPECT_EQ(tabs->currentIndex(), 0);
@@ -120,7 +121,7 @@ TEST_F(OptionsDialogTest, HistoryCountsOutsideTheRangeAreHeldAtTheNearerBound)
     struct TCase {
         int Stored;
         int Shown;
-    } const cases[] = {{3, 5}, {50, 30}, {5, 5}, {30, 30}, {12, 12}, {-7, 5}};
+    } const cases[] = { { 3, 5 }, { 50, 30 }, { 5, 5 }, { 30, 30 }, { 12, 12 }, { -7, 5 } };
     for (const TCase& c : cases) {
         Settings.HisFileCount = c.Stored;
         Settings.HisFolderCount = c.Stored;
@@ -139,7 +140,7 @@ TEST_F(OptionsDialogTest, TypedHistoryCountsOutsideTheRangeAreHeldAtTheNearerBou
     struct TCase {
         const char* Typed;
         int Stored;
-    } const cases[] = {{"3", 5}, {"0", 5}, {"25", 25}};
+    } const cases[] = { { "3", 5 }, { "0", 5 }, { "25", 25 } };
     for (const TCase& c : cases) {
         Open();
         QSpinBox* spin = Find<QSpinBox>("RzSpinEdit1");
@@ -160,7 +161,7 @@ TEST_F(OptionsDialogTest, PictureListHoldsTheVisibleBmpFilesOnly)
         names << combo->itemText(i);
     names.sort();
     EXPECT_EQ(
-        names, QStringList({QStringLiteral("Broken.bmp"), QStringLiteral("UPPER.BMP"), QStringLiteral("Warm.bmp")}));
+        names, QStringList({ QStringLiteral("Broken.bmp"), QStringLiteral("UPPER.BMP"), QStringLiteral("Warm.bmp") }));
     EXPECT_EQ(combo->currentIndex(), -1);
     EXPECT_FALSE(combo->isEnabled());
 }
@@ -202,7 +203,7 @@ TEST_F(OptionsDialogTest, BackgroundOffWithAValidPicturePreviewsItWithTheListDis
     ASSERT_EQ(preview.size(), QSize(215, 65));
     // Tiled from the top-left corner.
     const QImage tile = TilePicture();
-    for (const QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(4, 0), QPoint(6, 1), QPoint(214, 64), QPoint(213, 0)})
+    for (const QPoint p : { QPoint(0, 0), QPoint(1, 0), QPoint(4, 0), QPoint(6, 1), QPoint(214, 64), QPoint(213, 0) })
         EXPECT_EQ(preview.pixel(p), tile.pixel(p.x() % 4, p.y() % 2)) << p.x() << "," << p.y();
 
     ClickCheckBox("RzCheckBox1");
@@ -230,9 +231,9 @@ TEST_F(OptionsDialogTest, UntickingTheBackgroundClearsThePreviewAndKeepsThePictu
 TEST_F(OptionsDialogTest, OkWritesEveryControlBack)
 {
     Prompter.ColorAnswers = &Colors;
-    Colors = {QColor(10, 20, 30), QColor(200, 210, 220)};
+    Colors = { QColor(10, 20, 30), QColor(200, 210, 220) };
     Open();
-    for (const char* box : {"RzCheckBox2", "RzCheckBox3", "RzCheckBox4", "RzCheckBox7", "RzCheckBox5", "RzCheckBox6"})
+    for (const char* box : { "RzCheckBox2", "RzCheckBox3", "RzCheckBox4", "RzCheckBox7", "RzCheckBox5", "RzCheckBox6" })
         ClickCheckBox(box);
     Click("RzPanel1");
     Click("RzPanel3");
@@ -264,12 +265,12 @@ TEST_F(OptionsDialogTest, OkWritesEveryControlBack)
 TEST_F(OptionsDialogTest, CancelChangesNothing)
 {
     Prompter.ColorAnswers = &Colors;
-    for (const char* button : {"RzButton2", "Esc"}) {
+    for (const char* button : { "RzButton2", "Esc" }) {
         Settings = TSettings();
         Settings.HisFileCount = 12;
         Settings.BgFile = QStringLiteral("Warm.bmp");
         const TSettings before = Settings;
-        Colors = {QColor(1, 2, 3), QColor(4, 5, 6)};
+        Colors = { QColor(1, 2, 3), QColor(4, 5, 6) };
         Open();
         ClickCheckBox("RzCheckBox2");
         ClickCheckBox("RzCheckBox1");

@@ -12,7 +12,8 @@
 #include <QSignalSpy>
 #include <QTreeView>
 
-namespace {
+namespace
+{
 
 // Page n (1-based) starts with "第n页"; every page is 40 display lines.
 QString NumberedBook(int pages)
@@ -28,7 +29,8 @@ QString NumberedBook(int pages)
 
 } // namespace
 
-class Bookmarks : public ReaderFixture {
+class Bookmarks : public ReaderFixture
+{
 protected:
     void ShowPage(int pageIndex)
     {
@@ -51,11 +53,11 @@ TEST_F(Bookmarks, MarksInAnyOrderAreListedAscendingInBothMenus)
     TFrmFolvane& window = Start();
     ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("book.txt"), NumberedBook(12)), false));
     Settle();
-    for (int page : {7, 3, 11, 1}) {
+    for (int page : { 7, 3, 11, 1 }) {
         ShowPage(page - 1);
         MarkCurrent(true);
     }
-    const QStringList expected{Caption(1), Caption(3), Caption(7), Caption(11)};
+    const QStringList expected { Caption(1), Caption(3), Caption(7), Caption(11) };
     EXPECT_EQ(PopupCaptions(), expected);
     EXPECT_EQ(MainCaptions(), expected);
     EXPECT_TRUE(window.Pages()[6].Bookmarked);
@@ -78,13 +80,13 @@ TEST_F(Bookmarks, MarksInAnyOrderAreListedAscendingInBothMenus)
     Find<QAction>("M_SetMark")->trigger();
     EXPECT_TRUE(window.Pages()[6].Bookmarked);
     EXPECT_EQ(FLog.Questions.last(), QStringLiteral("确实要取消该页的书签吗？"));
-    for (int page : {7, 1, 11, 3}) {
+    for (int page : { 7, 1, 11, 3 }) {
         ShowPage(page - 1);
         FQuestionAnswers.push_back(true);
         Find<QAction>("M_SetMark")->trigger();
     }
-    EXPECT_EQ(PopupCaptions(), QStringList{QStringLiteral("无")});
-    EXPECT_EQ(MainCaptions(), QStringList{QStringLiteral("无")});
+    EXPECT_EQ(PopupCaptions(), QStringList { QStringLiteral("无") });
+    EXPECT_EQ(MainCaptions(), QStringList { QStringLiteral("无") });
 }
 
 TEST_F(Bookmarks, CountDownLeftToRunOutSetsTheMark)
@@ -96,7 +98,7 @@ TEST_F(Bookmarks, CountDownLeftToRunOutSetsTheMark)
     FCountDownTickMs = 15;
     Find<QAction>("M_SetMark")->trigger();
     EXPECT_TRUE(window.Pages()[1].Bookmarked);
-    EXPECT_EQ(PopupCaptions(), QStringList{Caption(2)});
+    EXPECT_EQ(PopupCaptions(), QStringList { Caption(2) });
 }
 
 TEST_F(Bookmarks, DeleteAllLeavesThePlaceholderAndCommandsNeedABook)
@@ -104,12 +106,12 @@ TEST_F(Bookmarks, DeleteAllLeavesThePlaceholderAndCommandsNeedABook)
     TFrmFolvane& window = Start();
     Find<QAction>("M_SetMark")->trigger();
     Find<QAction>("M_DelAllMark")->trigger();
-    EXPECT_EQ(FLog.Notices, (QStringList{QStringLiteral("请先打开一个文件"), QStringLiteral("请先打开一个文件")}));
+    EXPECT_EQ(FLog.Notices, (QStringList { QStringLiteral("请先打开一个文件"), QStringLiteral("请先打开一个文件") }));
     EXPECT_EQ(FLog.Confirms, 0);
 
     ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("book.txt"), NumberedBook(5)), false));
     Settle();
-    for (int page : {2, 4}) {
+    for (int page : { 2, 4 }) {
         ShowPage(page - 1);
         MarkCurrent(true);
     }
@@ -119,8 +121,8 @@ TEST_F(Bookmarks, DeleteAllLeavesThePlaceholderAndCommandsNeedABook)
     FQuestionAnswers.push_back(true);
     Find<QAction>("M_DelAllMark")->trigger();
     EXPECT_EQ(FLog.Questions.last(), QStringLiteral("确实要删除所有的书签吗？"));
-    EXPECT_EQ(PopupCaptions(), QStringList{QStringLiteral("无")});
-    EXPECT_EQ(MainCaptions(), QStringList{QStringLiteral("无")});
+    EXPECT_EQ(PopupCaptions(), QStringList { QStringLiteral("无") });
+    EXPECT_EQ(MainCaptions(), QStringList { QStringLiteral("无") });
     for (const TOnePage& page : window.Pages())
         EXPECT_FALSE(page.Bookmarked);
 }
@@ -140,7 +142,7 @@ TEST_F(Bookmarks, MarksAndReadingPointComeBackWhenTheBookIsOpenedAgain)
     TFrmFolvane& first = Start();
     ASSERT_TRUE(first.OpenTextFile(path, false));
     Settle();
-    ASSERT_EQ(first.Pages()[1].LinePos[0], (TLinePos{160, 38}));
+    ASSERT_EQ(first.Pages()[1].LinePos[0], (TLinePos { 160, 38 }));
     ShowPage(1);
     MarkCurrent(true);
     ShowPage(4);
@@ -187,13 +189,13 @@ TEST(CountDownDialog, EveryWayOfClosingGivesItsAnswer)
         std::function<void(TFrmConfim&)> Act;
         bool Confirmed;
     };
-    const std::vector<Case> cases{
-        {"Enter", [](TFrmConfim& d) { QTest::keyClick(&d, Qt::Key_Return); }, true},
-        {"Alt+O", [](TFrmConfim& d) { QTest::keyClick(&d, Qt::Key_O, Qt::AltModifier); }, true},
-        {"Esc", [](TFrmConfim& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
-        {"Alt+C", [](TFrmConfim& d) { QTest::keyClick(&d, Qt::Key_C, Qt::AltModifier); }, false},
-        {"close box", [](TFrmConfim& d) { d.close(); }, false},
-        {"count-down", [](TFrmConfim&) {}, true},
+    const std::vector<Case> cases {
+        { "Enter", [](TFrmConfim& d) { QTest::keyClick(&d, Qt::Key_Return); }, true },
+        { "Alt+O", [](TFrmConfim& d) { QTest::keyClick(&d, Qt::Key_O, Qt::AltModifier); }, true },
+        { "Esc", [](TFrmConfim& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false },
+        { "Alt+C", [](TFrmConfim& d) { QTest::keyClick(&d, Qt::Key_C, Qt::AltModifier); }, false },
+        { "close box", [](TFrmConfim& d) { d.close(); }, false },
+        { "count-down", [](TFrmConfim&) {}, true },
     };
     for (const Case& c : cases) {
         // Only the count-down case may run out of time.
@@ -203,8 +205,8 @@ TEST(CountDownDialog, EveryWayOfClosingGivesItsAnswer)
         dialog.show();
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("RzButton1"))->text(),
-                  QStringLiteral("3秒后自动确定(&O)"));
+        EXPECT_EQ(
+            dialog.findChild<QPushButton*>(QStringLiteral("RzButton1"))->text(), QStringLiteral("3秒后自动确定(&O)"));
         c.Act(dialog);
         ASSERT_TRUE(finished.count() == 1 || finished.wait(1000)) << c.Name;
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Confirmed) << c.Name;

@@ -15,7 +15,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 
-namespace {
+namespace
+{
 
 const QString Word = QStringLiteral("松针");
 
@@ -36,13 +37,14 @@ QString ChapterBook(const QStringList& headings)
     return lines.join(u'\n') + u'\n';
 }
 
-const QStringList Headings = {QStringLiteral("第一章 出山"), QStringLiteral("第二章 下山"),
-    QStringLiteral("第三章 拜师"), QStringLiteral("第四章 学艺"), QStringLiteral("第五章 出师"),
-    QStringLiteral("第六章 归来")};
+const QStringList Headings
+    = { QStringLiteral("第一章 出山"), QStringLiteral("第二章 下山"), QStringLiteral("第三章 拜师"),
+          QStringLiteral("第四章 学艺"), QStringLiteral("第五章 出师"), QStringLiteral("第六章 归来") };
 
 } // namespace
 
-class ChaptersAndSearch : public ReaderFixture {
+class ChaptersAndSearch : public ReaderFixture
+{
 protected:
     TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
     QTreeView* Chapters() { return Find<QTreeView>("TreeViewChapters"); }
@@ -75,8 +77,11 @@ protected:
         for (size_t p = 0; p < pages.size(); ++p)
             for (int i = 0; i < LinesPerPage; ++i)
                 if (pages[p].HiStart[i] != 0 || pages[p].HiEnd[i] != 0)
-                    lit << QStringLiteral("%1:%2:%3-%4").arg(p + 1).arg(i).arg(pages[p].HiStart[i]).arg(
-                        pages[p].HiEnd[i]);
+                    lit << QStringLiteral("%1:%2:%3-%4")
+                               .arg(p + 1)
+                               .arg(i)
+                               .arg(pages[p].HiStart[i])
+                               .arg(pages[p].HiEnd[i]);
         return lit;
     }
     // Whether the highlight colour shows in the reading area.
@@ -115,8 +120,8 @@ TEST_F(ChaptersAndSearch, ChapterTabListsHeadingsGoesToThemAndFollowsThePage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() > 0; }));
     Settle();
     EXPECT_EQ(ChapterRows(),
-        QStringList({QStringLiteral("第一章 出山@1"), QStringLiteral("第二章 下山@2"), QStringLiteral("第三章 拜师@4"),
-            QStringLiteral("第四章 学艺@5"), QStringLiteral("第五章 出师@7"), QStringLiteral("第六章 归来@8")}));
+        QStringList({ QStringLiteral("第一章 出山@1"), QStringLiteral("第二章 下山@2"), QStringLiteral("第三章 拜师@4"),
+            QStringLiteral("第四章 学艺@5"), QStringLiteral("第五章 出师@7"), QStringLiteral("第六章 归来@8") }));
     EXPECT_EQ(CurrentChapterRow(), 0);
 
     const QModelIndex fourth = Chapters()->model()->index(3, 0);
@@ -146,21 +151,21 @@ TEST_F(ChaptersAndSearch, FindBarLightsMatchesStepsRoundTheBookAndCloses)
     Search(Word);
     EXPECT_EQ(Count(), QStringLiteral("第 1 / 2 处"));
     EXPECT_EQ(window.CurPage(), 4);
-    EXPECT_EQ(Lit(), QStringList{QStringLiteral("4:38:20-24")});
+    EXPECT_EQ(Lit(), QStringList { QStringLiteral("4:38:20-24") });
     EXPECT_TRUE(HighlightShows());
 
     QTest::keyClick(Edit(), Qt::Key_Return);
     Settle();
     EXPECT_EQ(Count(), QStringLiteral("第 2 / 2 处"));
     EXPECT_EQ(window.CurPage(), 8);
-    EXPECT_EQ(Lit(), QStringList{QStringLiteral("8:10:20-24")});
+    EXPECT_EQ(Lit(), QStringList { QStringLiteral("8:10:20-24") });
     EXPECT_TRUE(HighlightShows());
     EXPECT_TRUE(Message().isEmpty());
 
     QTest::keyClick(Edit(), Qt::Key_F3);
     Settle();
     EXPECT_EQ(window.CurPage(), 4);
-    EXPECT_EQ(Lit(), QStringList{QStringLiteral("4:38:20-24")});
+    EXPECT_EQ(Lit(), QStringList { QStringLiteral("4:38:20-24") });
     EXPECT_EQ(Message(), TFindBar::WrappedText(true));
 
     // The window's own Shift+F3, from the reading area, goes back round the start.
@@ -193,8 +198,8 @@ TEST_F(ChaptersAndSearch, AnotherBookDropsTheOldChaptersAndMatches)
     Search(Word);
     ASSERT_FALSE(Lit().isEmpty());
 
-    const QStringList hui = {QStringLiteral("第一回 甲"), QStringLiteral("第二回 乙"), QStringLiteral("第三回 丙"),
-        QStringLiteral("第四回 丁"), QStringLiteral("第五回 戊"), QStringLiteral("第六回 己")};
+    const QStringList hui = { QStringLiteral("第一回 甲"), QStringLiteral("第二回 乙"), QStringLiteral("第三回 丙"),
+        QStringLiteral("第四回 丁"), QStringLiteral("第五回 戊"), QStringLiteral("第六回 己") };
     ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("回目.txt"), ChapterBook(hui)), false));
     Settle();
     EXPECT_TRUE(Bar()->isHidden());
@@ -205,5 +210,5 @@ TEST_F(ChaptersAndSearch, AnotherBookDropsTheOldChaptersAndMatches)
     // Ctrl+F searches the new book for the query left in the bar.
     QTest::keyClick(Area(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Count() == QStringLiteral("第 1 / 2 处"); }));
-    EXPECT_EQ(Lit(), QStringList{QStringLiteral("4:38:20-24")});
+    EXPECT_EQ(Lit(), QStringList { QStringLiteral("4:38:20-24") });
 }

@@ -18,7 +18,8 @@
 
 #include <csignal>
 
-namespace {
+namespace
+{
 
 // Page n (1-based) starts with "第n页"; every page is 40 display lines.
 QString NumberedBook(int pages, const QString& title)
@@ -34,7 +35,8 @@ QString NumberedBook(int pages, const QString& title)
 
 } // namespace
 
-class DocumentState : public ReaderFixture {
+class DocumentState : public ReaderFixture
+{
 protected:
     TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
     QString StatusCaption() { return Find<TStatusPane>("RzStatusPane1")->Caption(); }
@@ -96,7 +98,7 @@ TEST_F(DocumentState, AutoScrollIntoTheNextFileKeepsThatBooksMarks)
     WriteFile(QStringLiteral("Data/Mark.dat"), record);
 
     Start();
-    FOpenFilesAnswers.push_back({a, b});
+    FOpenFilesAnswers.push_back({ a, b });
     Find<QToolButton>("BtnLast")->click();
     ASSERT_EQ(FWindow->Document().Path(), a);
     Area()->verticalScrollBar()->setValue(Area()->verticalScrollBar()->maximum());
@@ -105,7 +107,7 @@ TEST_F(DocumentState, AutoScrollIntoTheNextFileKeepsThatBooksMarks)
     ASSERT_TRUE(timer->isActive());
     QMetaObject::invokeMethod(timer, "timeout");
     ASSERT_EQ(FWindow->Document().Path(), b);
-    EXPECT_EQ(FWindow->Document().MarkedPages(), (std::vector<int>{1, 8}));
+    EXPECT_EQ(FWindow->Document().MarkedPages(), (std::vector<int> { 1, 8 }));
     Find<QToolButton>("BtnAutoScroll")->click();
     CloseWindow();
     EXPECT_TRUE(MarkLineOf(keyB).startsWith((keyB + QStringLiteral("=0/40|0/320")).toLatin1()))
@@ -190,7 +192,7 @@ TEST_F(DocumentState, FailedWritesShowOneNoticeEachAndLoseNothingElse)
 TEST_F(DocumentState, HandEditedSettingsOpenBooksSafely)
 {
     WriteFile(QStringLiteral("Options.ini"),
-              "[PAGE]\r\nLineSpacing=-31\r\nScrollSpeed=0\r\n[TEXTFONT]\r\nSize=17\r\n[Mine]\r\nKept=yes\r\n");
+        "[PAGE]\r\nLineSpacing=-31\r\nScrollSpeed=0\r\n[TEXTFONT]\r\nSize=17\r\n[Mine]\r\nKept=yes\r\n");
     TFrmFolvane& window = Start();
     ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(3, QStringLiteral("甲"))), false));
     Settle();
@@ -210,14 +212,14 @@ TEST_F(DocumentState, TerminationSignalsSaveWhatTheCloseBoxSaves)
     const QString program = FDir.filePath(QStringLiteral("quillmere"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILL_PROGRAM_DIR "/quillmere"), program));
     const QString book = WriteBook(QStringLiteral("a.txt"), NumberedBook(3, QStringLiteral("甲")));
-    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int signalNumber : { SIGTERM, SIGHUP, SIGINT }) {
         QFile::remove(StatePath(QStringLiteral("Files.his")));
         QFile::remove(StatePath(QStringLiteral("Options.ini")));
         QProcess run;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         run.setProcessEnvironment(env);
-        run.start(program, {book});
+        run.start(program, { book });
         ASSERT_TRUE(run.waitForStarted());
         // Wait until the program catches the signal, as a session manager would not.
         const QString status = QStringLiteral("/proc/%1/status").arg(run.processId());
@@ -236,7 +238,8 @@ TEST_F(DocumentState, TerminationSignalsSaveWhatTheCloseBoxSaves)
         ::kill(static_cast<pid_t>(run.processId()), signalNumber);
         ASSERT_TRUE(run.waitForFinished(15000)) << signalNumber;
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << signalNumber;
-        EXPECT_EQ(LoadHistoryFile(StatePath(QStringLiteral("Files.his"))).Entries, QStringList{book}) << signalNumber;
+        EXPECT_EQ(LoadHistoryFile(StatePath(QStringLiteral("Files.his"))).Entries, QStringList { book })
+            << signalNumber;
         EXPECT_TRUE(QFileInfo(StatePath(QStringLiteral("Options.ini"))).isFile()) << signalNumber;
     }
 }

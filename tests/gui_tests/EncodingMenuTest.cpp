@@ -8,7 +8,8 @@
 
 #include <QAction>
 
-class EncodingMenu : public ReaderFixture {
+class EncodingMenu : public ReaderFixture
+{
 protected:
     QString EncodingPane() { return Find<TStatusPane>("RzStatusPane3")->Caption(); }
     QAction* Item(const char* name) { return Find<QAction>(name); }

@@ -25,9 +25,13 @@ struct TPrompterLog {
     int Confirms = 0;
 };
 
-class TFakePrompter : public TPrompter {
+class TFakePrompter : public TPrompter
+{
 public:
-    explicit TFakePrompter(TPrompterLog* log) : FLog(log) {}
+    explicit TFakePrompter(TPrompterLog* log)
+        : FLog(log)
+    {
+    }
 
     std::deque<bool>* QuestionAnswers = nullptr;
     std::deque<bool>* ConfirmAnswers = nullptr;
@@ -49,12 +53,12 @@ public:
     void Error(QWidget*, const QString& text) override { FLog->Errors << text; }
     QStringList PickOpenFiles(QWidget*, const QString& title, const QString& folder, const QString& filter) override
     {
-        FLog->Picks.push_back({title, folder, filter});
+        FLog->Picks.push_back({ title, folder, filter });
         return Take(OpenFilesAnswers, QStringList());
     }
     QString PickFolder(QWidget*, const QString& title, const QString& folder) override
     {
-        FLog->Picks.push_back({title, folder, QString()});
+        FLog->Picks.push_back({ title, folder, QString() });
         return Take(FolderAnswers, QString());
     }
     std::optional<TFontChoice> PickFont(QWidget*, const TFontChoice&) override
@@ -89,8 +93,7 @@ public:
     }
 
 private:
-    template <typename T>
-    static T Take(std::deque<T>* answers, T fallback)
+    template <typename T> static T Take(std::deque<T>* answers, T fallback)
     {
         if (!answers || answers->empty())
             return fallback;

@@ -14,7 +14,8 @@ struct TShellCall {
     bool operator==(const TShellCall&) const = default;
 };
 
-class TFakeShell : public TShell {
+class TFakeShell : public TShell
+{
 public:
     explicit TFakeShell(std::vector<TShellCall>* log)
         : FLog(log)
@@ -23,14 +24,14 @@ public:
 
     bool OpenFile(const QString& path) override
     {
-        FLog->push_back({QStringLiteral("OpenFile"), path});
+        FLog->push_back({ QStringLiteral("OpenFile"), path });
         return true;
     }
-    void OpenWith(const QString& path) override { FLog->push_back({QStringLiteral("OpenWith"), path}); }
-    void ShowProperties(const QString& path) override { FLog->push_back({QStringLiteral("ShowProperties"), path}); }
+    void OpenWith(const QString& path) override { FLog->push_back({ QStringLiteral("OpenWith"), path }); }
+    void ShowProperties(const QString& path) override { FLog->push_back({ QStringLiteral("ShowProperties"), path }); }
     bool OpenURL(const QString& url) override
     {
-        FLog->push_back({QStringLiteral("OpenURL"), url});
+        FLog->push_back({ QStringLiteral("OpenURL"), url });
         return true;
     }
 

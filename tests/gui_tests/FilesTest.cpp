@@ -18,7 +18,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 const QString Sep = QDir::separator();
 
@@ -42,7 +43,8 @@ QString SizeOf(const QString& path)
 
 } // namespace
 
-class Files : public ReaderFixture {
+class Files : public ReaderFixture
+{
 protected:
     QTreeWidget* List() { return Find<QTreeWidget>("RzListViewFiles"); }
     QString OpenPath() { return Find<TStatusPane>("RzStatusPane4")->Caption(); }
@@ -118,8 +120,8 @@ TEST_F(Files, OpenDialogListsTheChosenFilesInItsOrderAndOpensTheFirst)
     const QString gone = StatePath(QStringLiteral("shelf/gone.txt"));
     TFrmFolvane& window = Start();
 
-    OpenThroughDialog({big, a, gone, empty});
-    EXPECT_EQ(Rows(), (QStringList {Row(big), Row(a), Row(gone, QStringLiteral("")), Row(empty, "0KB")}))
+    OpenThroughDialog({ big, a, gone, empty });
+    EXPECT_EQ(Rows(), (QStringList { Row(big), Row(a), Row(gone, QStringLiteral("")), Row(empty, "0KB") }))
         << "a size that cannot be read is left blank";
     EXPECT_NE(SizeOf(big), QStringLiteral("1KB"));
     EXPECT_EQ(List()->currentItem(), List()->topLevelItem(0));
@@ -155,17 +157,17 @@ TEST_F(Files, FolderListsItsVisibleTextFilesAndGoesToTheHistory)
     QStringList rows = Rows();
     ASSERT_EQ(rows.size(), 2);
     // The directory's order stays; only the set of rows is fixed.
-    const QStringList expected {Row(upper), Row(lower)};
-    EXPECT_TRUE((rows == expected || rows == QStringList {expected[1], expected[0]})) << qPrintable(rows.join(u'\n'));
+    const QStringList expected { Row(upper), Row(lower) };
+    EXPECT_TRUE((rows == expected || rows == QStringList { expected[1], expected[0] })) << qPrintable(rows.join(u'\n'));
     EXPECT_EQ(OpenPath(), List()->topLevelItem(0)->data(0, FullPathRole).toString());
-    EXPECT_EQ(window.FolderHistory(), QStringList {Native(shelf) + Sep});
+    EXPECT_EQ(window.FolderHistory(), QStringList { Native(shelf) + Sep });
     EXPECT_EQ(window.focusWidget(), Find<QWidget>("ScrollBoxPages"));
 
     // No text files: a message, and the list and the history stay.
     const QString open = OpenPath();
     FFolderAnswers.push_back(empty);
     Trigger("M_OpenFolder");
-    EXPECT_EQ(FLog.Notices, QStringList {empty + QStringLiteral("\r\n文件夹中没有TXT文本文件")});
+    EXPECT_EQ(FLog.Notices, QStringList { empty + QStringLiteral("\r\n文件夹中没有TXT文本文件") });
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(OpenPath(), open);
     EXPECT_EQ(window.FolderHistory().size(), 1);
@@ -185,7 +187,7 @@ TEST_F(Files, FolderBrowserStartsAtTheDefaultWhenTheBooksFolderIsGone)
 {
     const QString book = WriteBook(QStringLiteral("gone/a.txt"), Lines(3));
     Start();
-    OpenThroughDialog({book});
+    OpenThroughDialog({ book });
     ASSERT_EQ(OpenPath(), book);
     QDir(StatePath(QStringLiteral("gone"))).removeRecursively();
     Trigger("M_OpenFolder");
@@ -194,7 +196,8 @@ TEST_F(Files, FolderBrowserStartsAtTheDefaultWhenTheBooksFolderIsGone)
 }
 
 // Drops work the same on the reading area and on the file list.
-class FileDrops : public Files, public testing::WithParamInterface<const char*> {
+class FileDrops : public Files, public testing::WithParamInterface<const char*>
+{
 protected:
     QWidget* Target()
     {
@@ -215,22 +218,22 @@ TEST_P(FileDrops, DroppedFilesComeFirstThenTheFoldersFiles)
     const QString empty = Folder(QStringLiteral("empty"));
     TFrmFolvane& window = Start();
 
-    EXPECT_TRUE(Drop(Target(), Urls({one, doc, shelf, two, empty})));
-    EXPECT_EQ(Rows(), (QStringList {Row(one), Row(two), Row(shelved)}));
+    EXPECT_TRUE(Drop(Target(), Urls({ one, doc, shelf, two, empty })));
+    EXPECT_EQ(Rows(), (QStringList { Row(one), Row(two), Row(shelved) }));
     EXPECT_EQ(OpenPath(), one);
-    EXPECT_EQ(window.FolderHistory(), QStringList {Native(shelf) + Sep});
+    EXPECT_EQ(window.FolderHistory(), QStringList { Native(shelf) + Sep });
     EXPECT_EQ(window.focusWidget(), Find<QWidget>("ScrollBoxPages"));
 
     // Nothing readable in the drop: nothing changes, and nothing is said.
     const QString key = window.FileKey();
-    for (const QStringList& paths : {QStringList {doc}, QStringList {empty}, QStringList {doc, empty}}) {
+    for (const QStringList& paths : { QStringList { doc }, QStringList { empty }, QStringList { doc, empty } }) {
         Drop(Target(), Urls(paths));
         EXPECT_EQ(Rows().size(), 3);
         EXPECT_EQ(OpenPath(), one);
         EXPECT_EQ(window.FileKey(), key);
         EXPECT_EQ(window.FolderHistory().size(), 1);
     }
-    Drop(Target(), {QUrl(QStringLiteral("https://example.com/book.txt"))});
+    Drop(Target(), { QUrl(QStringLiteral("https://example.com/book.txt")) });
     EXPECT_EQ(Rows().size(), 3);
     EXPECT_TRUE(FLog.Notices.isEmpty());
     EXPECT_TRUE(FLog.Errors.isEmpty());
@@ -241,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(PageAreaAndFileList, FileDrops, testing::Values("Scroll
 TEST_F(Files, OnlyThePageAreaAndTheFileListTakeDrops)
 {
     TFrmFolvane& window = Start();
-    EXPECT_FALSE(Drop(List()->viewport(), {QUrl(QStringLiteral("https://example.com/a.txt"))}))
+    EXPECT_FALSE(Drop(List()->viewport(), { QUrl(QStringLiteral("https://example.com/a.txt")) }))
         << "the file list takes local files only";
     EXPECT_TRUE(List()->viewport()->acceptDrops());
     EXPECT_TRUE(Find<TPageView>("ScrollBoxPages")->acceptDrops());
@@ -257,7 +260,7 @@ TEST_F(Files, ListedFilesOpenByDoubleClickAndGoToTheShellFromThePopup)
     const QString b = WriteBook(QStringLiteral("b.txt"), Lines(60));
     const QString c = WriteBook(QStringLiteral("c.txt"), Lines(70));
     TFrmFolvane& window = Start();
-    OpenThroughDialog({a, b, c});
+    OpenThroughDialog({ a, b, c });
     const QStringList rows = Rows();
     const QString keyOfA = window.FileKey();
 
@@ -276,7 +279,7 @@ TEST_F(Files, ListedFilesOpenByDoubleClickAndGoToTheShellFromThePopup)
     Trigger("PM_OpenShell");
     Trigger("PM_OpenShellEx");
     Trigger("PM_Prop");
-    EXPECT_EQ(FShellCalls, (std::vector<TShellCall> {{"OpenFile", c}, {"OpenWith", c}, {"ShowProperties", c}}));
+    EXPECT_EQ(FShellCalls, (std::vector<TShellCall> { { "OpenFile", c }, { "OpenWith", c }, { "ShowProperties", c } }));
     Trigger("PM_OpenTxt");
     EXPECT_EQ(OpenPath(), c);
 
@@ -298,7 +301,7 @@ TEST_F(Files, PressesOnTheListAreIgnoredWhileAutoScrollRuns)
     const QString a = WriteBook(QStringLiteral("a.txt"), Lines(50));
     const QString b = WriteBook(QStringLiteral("b.txt"), Lines(60));
     Start();
-    OpenThroughDialog({a, b});
+    OpenThroughDialog({ a, b });
     Press(Qt::LeftButton, RowCenter(0));
     Release(Qt::LeftButton, RowCenter(0));
 
@@ -314,7 +317,7 @@ TEST_F(Files, PressesOnTheListAreIgnoredWhileAutoScrollRuns)
 
     // The row of the last press before auto-scroll is still the one the commands use.
     Trigger("PM_Prop");
-    EXPECT_EQ(FShellCalls, (std::vector<TShellCall> {{"ShowProperties", a}}));
+    EXPECT_EQ(FShellCalls, (std::vector<TShellCall> { { "ShowProperties", a } }));
 }
 
 TEST_F(Files, FileHistoryShowsAllLoadedEntriesUntilTheNextAddition)
@@ -334,8 +337,8 @@ TEST_F(Files, FileHistoryShowsAllLoadedEntriesUntilTheNextAddition)
     EXPECT_EQ(window.FileHistory(), loaded) << "blank lines dropped, no count applied on loading";
     EXPECT_EQ(Find<QMenu>("M_HisFile")->actions().size(), 40);
 
-    OpenThroughDialog({book});
-    const QStringList expected {book, loaded[0], loaded[1], loaded[2], loaded[4]};
+    OpenThroughDialog({ book });
+    const QStringList expected { book, loaded[0], loaded[1], loaded[2], loaded[4] };
     EXPECT_EQ(window.FileHistory(), expected) << "moved to the top in its new case, the oldest dropped";
     const QList<QAction*> items = Find<QMenu>("M_HisFile")->actions();
     ASSERT_EQ(items.size(), 5);
@@ -347,7 +350,8 @@ TEST_F(Files, FileHistoryShowsAllLoadedEntriesUntilTheNextAddition)
     EXPECT_EQ(ReadFile(QStringLiteral("Files.his")), QByteArray());
 }
 
-class FileHistory : public Files {
+class FileHistory : public Files
+{
 protected:
     void SetUp() override
     {
@@ -372,11 +376,11 @@ TEST_F(FileHistory, FirstItemsThatBeganAsThePlaceholdersAnswerClicks)
     TFrmFolvane& window = Start();
     Click("M_HisFile", 0);
     Click("M_HisFolder", 0);
-    EXPECT_EQ(FLog.Notices, (QStringList{QStringLiteral("文件不存在\r\n") + FGone,
-                                         QStringLiteral("文件夹不存在\r\n") + FGoneFolder}));
+    EXPECT_EQ(FLog.Notices,
+        (QStringList { QStringLiteral("文件不存在\r\n") + FGone, QStringLiteral("文件夹不存在\r\n") + FGoneFolder }));
     // Entries whose file or folder is gone stay.
-    EXPECT_EQ(window.FileHistory(), (QStringList{FGone, FBook}));
-    EXPECT_EQ(window.FolderHistory(), (QStringList{FGoneFolder, FShelf}));
+    EXPECT_EQ(window.FileHistory(), (QStringList { FGone, FBook }));
+    EXPECT_EQ(window.FolderHistory(), (QStringList { FGoneFolder, FShelf }));
     EXPECT_TRUE(Rows().isEmpty());
 }
 
@@ -386,25 +390,25 @@ TEST_F(FileHistory, EntriesListWhatTheyNameAndComeToTheTop)
     TFrmFolvane& window = Start();
 
     // A file entry lists only that file.
-    OpenThroughDialog({other, FBook});
+    OpenThroughDialog({ other, FBook });
     Click("M_HisFile", 2);
-    EXPECT_EQ(Rows(), QStringList{Row(FBook)});
+    EXPECT_EQ(Rows(), QStringList { Row(FBook) });
     EXPECT_EQ(OpenPath(), FBook);
-    EXPECT_EQ(window.FileHistory(), (QStringList{FBook, other, FGone}));
+    EXPECT_EQ(window.FileHistory(), (QStringList { FBook, other, FGone }));
 
     // A folder entry lists the folder's files and comes to the top again.
-    OpenThroughDialog({other});
+    OpenThroughDialog({ other });
     Click("M_HisFolder", 1);
-    EXPECT_EQ(Rows(), QStringList{Row(FShelf + QStringLiteral("book.txt"))});
+    EXPECT_EQ(Rows(), QStringList { Row(FShelf + QStringLiteral("book.txt")) });
     EXPECT_EQ(OpenPath(), FBook);
-    EXPECT_EQ(window.FolderHistory(), (QStringList{FShelf, FGoneFolder}));
+    EXPECT_EQ(window.FolderHistory(), (QStringList { FShelf, FGoneFolder }));
     EXPECT_TRUE(FLog.Notices.isEmpty());
 }
 
 TEST_F(Files, HistoryPlaceholdersDoNothing)
 {
     TFrmFolvane& window = Start();
-    for (const char* menu : {"M_HisFile", "M_HisFolder"}) {
+    for (const char* menu : { "M_HisFile", "M_HisFolder" }) {
         const QList<QAction*> items = Find<QMenu>(menu)->actions();
         ASSERT_EQ(items.size(), 1);
         EXPECT_EQ(items[0]->text(), QStringLiteral("无"));
@@ -422,8 +426,8 @@ TEST_F(Files, FolderInAnotherLetterCaseIsOneHistoryEntry)
     const QString lower = Folder(QStringLiteral("x/books"));
     WriteBook(QStringLiteral("x/books/b.txt"), Lines(3));
     TFrmFolvane& window = Start();
-    FFolderAnswers = {upper, lower + u'/'};
+    FFolderAnswers = { upper, lower + u'/' };
     Trigger("M_OpenFolder");
     Trigger("M_OpenFolder");
-    EXPECT_EQ(window.FolderHistory(), QStringList {Native(lower) + Sep});
+    EXPECT_EQ(window.FolderHistory(), QStringList { Native(lower) + Sep });
 }

@@ -45,7 +45,7 @@ TEST(FontDialog, OkWithoutAChangeKeepsAFaceTheChooserDoesNotList)
     // Guards the dialog that saved "Sans Serif" when OK was pressed on 宋体, a substitute name
     // here; the second face is installed nowhere, the third is listed.
     for (const QString& face :
-        {QStringLiteral("宋体"), QStringLiteral("No Such Face Anywhere"), QStringLiteral("AR PL UMing CN")}) {
+        { QStringLiteral("宋体"), QStringLiteral("No Such Face Anywhere"), QStringLiteral("AR PL UMing CN") }) {
         QFont body(face, 15);
         body.setUnderline(true);
         TFrmFont dialog(body, Qt::black);
@@ -80,8 +80,8 @@ TEST(FontDialog, EnterOrEscapeInTheFaceOrStyleListClosesTheDialogNotTheChooser)
         int List; // creation order inside the chooser: face, style, size
         Qt::Key Key;
         QDialog::DialogCode Result;
-    } cases[] = {{0, Qt::Key_Return, QDialog::Accepted}, {1, Qt::Key_Enter, QDialog::Accepted},
-        {0, Qt::Key_Escape, QDialog::Rejected}, {1, Qt::Key_Escape, QDialog::Rejected}};
+    } cases[] = { { 0, Qt::Key_Return, QDialog::Accepted }, { 1, Qt::Key_Enter, QDialog::Accepted },
+        { 0, Qt::Key_Escape, QDialog::Rejected }, { 1, Qt::Key_Escape, QDialog::Rejected } };
     for (const auto& c : cases) {
         TFrmFont dialog(QFont(QStringLiteral("宋体"), 12), Qt::black);
         auto* chooser = dialog.findChild<QFontDialog*>(QStringLiteral("FontDialogTxt"));

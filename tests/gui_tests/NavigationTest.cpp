@@ -17,7 +17,8 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
-class Navigation : public ReaderFixture {
+class Navigation : public ReaderFixture
+{
 protected:
     TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
     QTimer* Timer() { return Find<QTimer>("TimerScroll"); }
@@ -38,7 +39,7 @@ protected:
     void Wheel(int delta)
     {
         QWheelEvent event(QPointF(100, 100), Area()->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
-                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(Area()->viewport(), &event);
     }
 };
@@ -95,12 +96,12 @@ TEST_F(Navigation, LeftDragFollowsTheMouseRightPressOnlyFocuses)
 
     QTest::mousePress(viewport, Qt::LeftButton, {}, onPage);
     QMouseEvent move(QEvent::MouseMove, onPage + QPoint(0, -70), viewport->mapToGlobal(onPage + QPoint(0, -70)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     EXPECT_EQ(Area()->VertPosition(), 370);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, onPage + QPoint(0, -70));
-    QMouseEvent after(QEvent::MouseMove, onPage, viewport->mapToGlobal(onPage), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
+    QMouseEvent after(
+        QEvent::MouseMove, onPage, viewport->mapToGlobal(onPage), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &after);
     EXPECT_EQ(Area()->VertPosition(), 370);
 }
@@ -132,7 +133,7 @@ TEST_F(Navigation, AutoScrollStepsGoOnIntoTheNextFileAndStopAtTheLast)
     const QString first = WriteBook(QStringLiteral("shelf/1.txt"), RepeatedLines(60));
     WriteBook(QStringLiteral("shelf/2.txt"), RepeatedLines(61, QStringLiteral("下一本书")));
     TFrmFolvane& window = Start();
-    window.OpenCommandLine({first, StatePath(QStringLiteral("shelf/2.txt"))});
+    window.OpenCommandLine({ first, StatePath(QStringLiteral("shelf/2.txt")) });
     Settle();
     auto* button = Find<QToolButton>("BtnAutoScroll");
     button->click();
@@ -163,7 +164,7 @@ TEST_F(Navigation, AutoScrollStopsOnEscAndOnAnUnreadableNextFile)
     const QString first = WriteBook(QStringLiteral("1.txt"), RepeatedLines(60));
     const QString second = WriteBook(QStringLiteral("2.txt"), RepeatedLines(60, QStringLiteral("二")));
     TFrmFolvane& window = Start();
-    window.OpenCommandLine({first, second});
+    window.OpenCommandLine({ first, second });
     Settle();
     QFile::remove(second);
 
@@ -195,15 +196,17 @@ TEST_F(Navigation, SpeedLabelUsesTenthsOfASecond)
 {
     Start();
     auto* speed = Find<QSlider>("TrackBarSpeed");
-    for (const auto& [position, label] : std::initializer_list<std::pair<int, const char*>>{
-             {500, "0.5Sec."}, {1000, "1Sec."}, {2000, "2Sec."}, {1250, "1.2Sec."}, {5000, "5Sec."}}) {
+    for (const auto& [position, label] : std::initializer_list<std::pair<int, const char*>> {
+             { 500, "0.5Sec." }, { 1000, "1Sec." }, { 2000, "2Sec." }, { 1250, "1.2Sec." }, { 5000, "5Sec." } }) {
         speed->setValue(position);
         EXPECT_EQ(Find<QLabel>("Label3")->text(), QString::fromUtf8(label)) << position;
         EXPECT_EQ(Timer()->interval(), position);
     }
 }
 
-class Typography : public Navigation {};
+class Typography : public Navigation
+{
+};
 
 TEST_F(Typography, SizeTrackBarKeepsTheRestAndBoldDoesNotWidenTheLine)
 {
@@ -212,7 +215,7 @@ TEST_F(Typography, SizeTrackBarKeepsTheRestAndBoldDoesNotWidenTheLine)
     bold.setBold(true);
     const int width = window.LineFont(1).Width;
     const int height = window.LineFont(1).Height;
-    FFontAnswers.push_back(TFontChoice{bold, QColor(0, 0, 255)});
+    FFontAnswers.push_back(TFontChoice { bold, QColor(0, 0, 255) });
     Find<QToolButton>("BtnFont")->click();
     EXPECT_TRUE(window.LineFont(1).Bold);
     EXPECT_EQ(window.LineFont(1).Color, 0xFF0000);
@@ -232,8 +235,9 @@ TEST_F(Typography, SizeTrackBarKeepsTheRestAndBoldDoesNotWidenTheLine)
 TEST_F(Typography, FontDialogClampsSizes)
 {
     TFrmFolvane& window = Start();
-    for (const auto& [chosen, stored] : std::initializer_list<std::pair<int, int>>{{28, 24}, {6, 8}, {12, 12}}) {
-        FFontAnswers.push_back(TFontChoice{QFont(QStringLiteral("宋体"), chosen), Qt::black});
+    for (const auto& [chosen, stored] :
+        std::initializer_list<std::pair<int, int>> { { 28, 24 }, { 6, 8 }, { 12, 12 } }) {
+        FFontAnswers.push_back(TFontChoice { QFont(QStringLiteral("宋体"), chosen), Qt::black });
         Find<QToolButton>("BtnFont")->click();
         EXPECT_EQ(window.LineFont(1).Size, stored);
         EXPECT_EQ(Find<QSlider>("TrackBarFontSize")->value(), stored);
@@ -287,11 +291,11 @@ TEST_F(Typography, ChangedValuesAreWhatOptionsIniHoldsAfterClosing)
     Find<QSlider>("TrackBarHJJ")->setValue(12);
     QFont font(QStringLiteral("宋体"), 15);
     font.setItalic(true);
-    FFontAnswers.push_back(TFontChoice{font, QColor(0x12, 0x34, 0x56)});
+    FFontAnswers.push_back(TFontChoice { font, QColor(0x12, 0x34, 0x56) });
     Find<QToolButton>("BtnFont")->click();
     CloseWindow();
     const QByteArray options = ReadFile(QStringLiteral("Options.ini"));
-    for (const char* key : {"ScrollSpeed=3000", "LineSpacing=12", "Size=15", "Italic=1", "Bold=0"})
+    for (const char* key : { "ScrollSpeed=3000", "LineSpacing=12", "Size=15", "Italic=1", "Bold=0" })
         EXPECT_TRUE(options.contains(key)) << key;
     EXPECT_TRUE(options.contains("Color=" + QByteArray::number(0x563412)));
 }

@@ -10,7 +10,8 @@
 #include <QFile>
 #include <QMenu>
 
-class Options : public ReaderFixture {
+class Options : public ReaderFixture
+{
 protected:
     TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
     void Edit(std::function<void(TSettings&)> edit)
@@ -75,8 +76,8 @@ TEST_F(Options, PicturePaperOnAndOffKeepsThePictureName)
     // The shipped pictures of the program folder.
     QDir().mkpath(StatePath(QStringLiteral("PagePic")));
     const QString picture = QStringLiteral("WarmGrain.bmp");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILL_SHIPPED_PICTURES "/PagePic/") + picture,
-                            StatePath(QStringLiteral("PagePic/")) + picture));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(QUILL_SHIPPED_PICTURES "/PagePic/") + picture, StatePath(QStringLiteral("PagePic/")) + picture));
 
     Edit([&](TSettings& s) {
         s.UseBg = true;

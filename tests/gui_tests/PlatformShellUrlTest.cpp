@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Stands in for the browser and the mail program: records what would have been opened.
-class TUrlCatcher : public QObject {
+class TUrlCatcher : public QObject
+{
     Q_OBJECT
 public:
     QList<QUrl> Opened;
@@ -18,7 +20,8 @@ public slots:
     void Open(const QUrl& url) { Opened << url; }
 };
 
-class PlatformShellUrlTest : public testing::Test {
+class PlatformShellUrlTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -31,7 +34,7 @@ protected:
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     }
 
-    static constexpr const char* Schemes[] = {"http", "https", "mailto", "file", "ftp"};
+    static constexpr const char* Schemes[] = { "http", "https", "mailto", "file", "ftp" };
     TUrlCatcher Catcher;
     TPlatformShell Shell;
 };
@@ -42,13 +45,13 @@ TEST_F(PlatformShellUrlTest, WebAndMailAddressesReachTheDesktop)
     EXPECT_TRUE(Shell.OpenURL(QStringLiteral("mailto:author@quillmere.com")));
     EXPECT_EQ(Catcher.Opened,
         QList<QUrl>(
-            {QUrl(QStringLiteral("http://www.quillmere.com")), QUrl(QStringLiteral("mailto:author@quillmere.com"))}));
+            { QUrl(QStringLiteral("http://www.quillmere.com")), QUrl(QStringLiteral("mailto:author@quillmere.com")) }));
 }
 
 TEST_F(PlatformShellUrlTest, OpenURLNeverRunsProgramPathsOrFileUrls)
 {
-    for (const QString& address : {QStringLiteral("file:///bin/sh"), QStringLiteral("/usr/bin/xterm"),
-             QStringLiteral("C:\\Windows\\System32\\cmd.exe"), QStringLiteral("ftp://x.org/"), QString()})
+    for (const QString& address : { QStringLiteral("file:///bin/sh"), QStringLiteral("/usr/bin/xterm"),
+             QStringLiteral("C:\\Windows\\System32\\cmd.exe"), QStringLiteral("ftp://x.org/"), QString() })
         EXPECT_FALSE(Shell.OpenURL(address)) << address.toStdString();
     EXPECT_TRUE(Catcher.Opened.isEmpty());
 }

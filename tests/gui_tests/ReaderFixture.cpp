@@ -34,8 +34,7 @@ TFrmFolvane& ReaderFixture::Start()
     prompter->OptionsAnswers = &FOptionsAnswers;
     prompter->CountDownTickMs = &FCountDownTickMs;
     // No advertisement list: tests never reach beyond this machine.
-    FWindow = std::make_unique<TFrmFolvane>(std::move(prompter), std::make_unique<TFakeShell>(&FShellCalls),
-                                            QString());
+    FWindow = std::make_unique<TFrmFolvane>(std::move(prompter), std::make_unique<TFakeShell>(&FShellCalls), QString());
     FWindow->resize(1200, 900);
     FWindow->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));

@@ -7,8 +7,8 @@
 #include "app/UnitFolvane.h"
 
 #include <QByteArray>
-#include <QMenu>
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,7 +16,8 @@
 
 #include <memory>
 
-class ReaderFixture : public testing::Test {
+class ReaderFixture : public testing::Test
+{
 public:
     // 40 double-byte characters: one display line.
     static QString FullLine();
@@ -40,8 +41,7 @@ protected:
     // Lets the window lay out and paint, so the page in the middle becomes current.
     void Settle();
 
-    template <typename T>
-    T* Find(const char* name) const
+    template <typename T> T* Find(const char* name) const
     {
         T* found = FWindow->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;

@@ -21,7 +21,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 QString NumberedBook(int firstPage, int pages)
 {
@@ -36,7 +37,8 @@ QString NumberedBook(int firstPage, int pages)
 
 } // namespace
 
-class ReaderHabits : public ReaderFixture {
+class ReaderHabits : public ReaderFixture
+{
 protected:
     TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
     int LineStep() { return FWindow->LineFont(1).Height + FWindow->Settings().Values().LineSpacing; }
@@ -77,9 +79,9 @@ TEST_F(ReaderHabits, ReadingKeysActOnceWhateverHasTheFocus)
         int Delta;
     };
     const int step = LineStep();
-    for (const TCase& c : {TCase{Qt::Key_Space, Qt::NoModifier, screen}, TCase{Qt::Key_Space, Qt::ShiftModifier, -screen},
-                           TCase{Qt::Key_Down, Qt::NoModifier, step}, TCase{Qt::Key_Up, Qt::NoModifier, -step},
-                           TCase{Qt::Key_PageUp, Qt::NoModifier, -screen}}) {
+    for (const TCase& c : { TCase { Qt::Key_Space, Qt::NoModifier, screen },
+             TCase { Qt::Key_Space, Qt::ShiftModifier, -screen }, TCase { Qt::Key_Down, Qt::NoModifier, step },
+             TCase { Qt::Key_Up, Qt::NoModifier, -step }, TCase { Qt::Key_PageUp, Qt::NoModifier, -screen } }) {
         const int from = Area()->VertPosition();
         Key(Area(), c.Key, c.Modifiers);
         EXPECT_EQ(Area()->VertPosition(), from + c.Delta) << c.Key;
@@ -188,12 +190,12 @@ TEST_F(ReaderHabits, EmptyBookAndFailedOpenShowTheTruth)
     TFrmFolvane& window = Start();
     ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
     auto* files = Find<QTreeWidget>("RzListViewFiles");
-    FOpenFilesAnswers.push_back({StatePath(QStringLiteral("a.txt"))});
+    FOpenFilesAnswers.push_back({ StatePath(QStringLiteral("a.txt")) });
     Find<QToolButton>("BtnLast")->click();
     ASSERT_EQ(files->topLevelItemCount(), 1);
 
     // A book that cannot be opened leaves the list as it was.
-    FOpenFilesAnswers.push_back({StatePath(QStringLiteral("missing.txt")), StatePath(QStringLiteral("a.txt"))});
+    FOpenFilesAnswers.push_back({ StatePath(QStringLiteral("missing.txt")), StatePath(QStringLiteral("a.txt")) });
     Find<QToolButton>("BtnLast")->click();
     EXPECT_EQ(FLog.Errors.size(), 1);
     EXPECT_EQ(files->topLevelItemCount(), 1);
@@ -266,7 +268,7 @@ TEST_F(ReaderHabits, BookOf2GiBIsRefusedSayingHowBig)
     EXPECT_FALSE(window.OpenTextFile(huge, false));
     ASSERT_EQ(FLog.Errors.size(), 1);
     EXPECT_EQ(FLog.Errors[0],
-              QStringLiteral("无法打开文件\r\n") + huge + QStringLiteral("\r\n文件太大（2.5 GB），只能打开小于 2 GB 的文件"));
+        QStringLiteral("无法打开文件\r\n") + huge + QStringLiteral("\r\n文件太大（2.5 GB），只能打开小于 2 GB 的文件"));
     EXPECT_EQ(window.Document().Path(), a);
     EXPECT_EQ(window.Pages().size(), 3u);
 }

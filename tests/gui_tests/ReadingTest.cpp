@@ -13,7 +13,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-class Reading : public ReaderFixture {
+class Reading : public ReaderFixture
+{
 protected:
     TStatusPane* Pane(const char* name) { return Find<TStatusPane>(name); }
     QTreeView* PageList() { return Find<QTreeView>("RzListViewPages"); }
@@ -44,8 +45,8 @@ TEST_F(Reading, ThreePageBookShowsRowsPanesAndStatus)
     EXPECT_EQ(SelectedRow(), 0);
 
     // Selecting a row brings its page into view and makes it current.
-    PageList()->selectionModel()->setCurrentIndex(rows->index(1, 0),
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    PageList()->selectionModel()->setCurrentIndex(
+        rows->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Settle();
     const TPageBox& box = *window.Pages()[1].PageView;
     EXPECT_EQ(box.Top - PageArea()->VertPosition(), 20);
@@ -101,7 +102,7 @@ TEST_F(Reading, OpeningOutcomes)
     // The same bytes under another name are the book already open.
     EXPECT_TRUE(window.OpenTextFile(copy, false));
     EXPECT_EQ(Pane("RzStatusPane4")->Caption(), first);
-    EXPECT_EQ(window.FileHistory(), QStringList{first});
+    EXPECT_EQ(window.FileHistory(), QStringList { first });
 
     // A missing file leaves the open book as it was.
     EXPECT_FALSE(window.OpenTextFile(StatePath(QStringLiteral("gone.txt")), false));
@@ -129,7 +130,7 @@ TEST_F(Reading, CommandLineListsTheTextFilesAndOpensTheFirst)
     const QString other = WriteBook(QStringLiteral("shelf/Two.TXT"), RepeatedLines(20));
     WriteFile(QStringLiteral("notes.doc"), "x");
     TFrmFolvane& window = Start();
-    window.OpenCommandLine({StatePath(QStringLiteral("notes.doc")), book, StatePath(QStringLiteral("shelf"))});
+    window.OpenCommandLine({ StatePath(QStringLiteral("notes.doc")), book, StatePath(QStringLiteral("shelf")) });
 
     auto* files = Find<QTreeWidget>("RzListViewFiles");
     ASSERT_EQ(files->topLevelItemCount(), 2);
@@ -142,7 +143,9 @@ TEST_F(Reading, CommandLineListsTheTextFilesAndOpensTheFirst)
 }
 
 // Half-tones inside the text block of the first page as the reading area shows it.
-class Smoothing : public Reading, public testing::WithParamInterface<bool> {};
+class Smoothing : public Reading, public testing::WithParamInterface<bool>
+{
+};
 
 TEST_P(Smoothing, SmoothFontSettingDecidesWhetherTextHasHalfTones)
 {
@@ -155,7 +158,7 @@ TEST_P(Smoothing, SmoothFontSettingDecidesWhetherTextHasHalfTones)
     const QImage shown = PageArea()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const TPageBox& box = *window.Pages()[0].PageView;
     const QRect text(box.Left - PageArea()->HorzPosition() + 60, int(box.Top) - PageArea()->VertPosition() + 92,
-                     window.LineFont(1).Width, 10 * window.LineFont(1).Height);
+        window.LineFont(1).Width, 10 * window.LineFont(1).Height);
     int halfTones = 0;
     for (int y = text.top(); y <= std::min(text.bottom(), shown.height() - 1); ++y)
         for (int x = text.left(); x <= std::min(text.right(), shown.width() - 1); ++x) {

@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray ReadAll(const QString& path)
 {
@@ -25,7 +26,8 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-class BookDocument : public testing::Test {
+class BookDocument : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -73,12 +75,12 @@ TEST_F(BookDocument, OpensAtTheStoredReadingPointWithItsMarks)
     EXPECT_EQ(doc.FileKey(), key);
     EXPECT_EQ(doc.PageCount(), 10);
     EXPECT_EQ(doc.CurPage(), 7);
-    EXPECT_EQ(doc.MarkedPages(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(doc.MarkedPages(), (std::vector<int> { 1, 5 }));
 
     TBookDocument ignoring(MarkFile());
     ASSERT_EQ(Open(ignoring, path, false), TBookDocument::TAdoptResult::Opened);
     EXPECT_EQ(ignoring.CurPage(), 1);
-    EXPECT_EQ(ignoring.MarkedPages(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(ignoring.MarkedPages(), (std::vector<int> { 1, 5 }));
 }
 
 TEST_F(BookDocument, SwitchingWritesTheOutgoingBooksRecordFromItsOwnPages)
@@ -96,7 +98,7 @@ TEST_F(BookDocument, SwitchingWritesTheOutgoingBooksRecordFromItsOwnPages)
     // Book B's stored reading point is the page book A is left on.
     ASSERT_EQ(Open(doc, b), TBookDocument::TAdoptResult::Opened);
     EXPECT_EQ(doc.CurPage(), 9);
-    EXPECT_EQ(doc.MarkedPages(), std::vector<int>{2});
+    EXPECT_EQ(doc.MarkedPages(), std::vector<int> { 2 });
     const QByteArray stored = ReadAll(MarkFile());
     EXPECT_TRUE(stored.contains((keyA + QStringLiteral("=0/80^0/320\r\n")).toLatin1())) << stored.constData();
     EXPECT_TRUE(stored.contains((keyB + QStringLiteral("=0/80^0/320\r\n")).toLatin1())) << stored.constData();

@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,7 +18,8 @@
 
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 QByteArray ReadAll(const QString& path)
 {
@@ -74,10 +75,12 @@ TPages MakePages(std::initializer_list<TPageShape> shapes)
 // the second and the fourth and reads on the third.
 TPages WorkedExamplePages(bool markSecond, bool markFourth)
 {
-    return MakePages({{{0, 0}, false}, {{0, 14}, markSecond}, {{160, 51}, false}, {{240, 96}, markFourth}});
+    return MakePages(
+        { { { 0, 0 }, false }, { { 0, 14 }, markSecond }, { { 160, 51 }, false }, { { 240, 96 }, markFourth } });
 }
 
-class BookmarkStore : public testing::Test {
+class BookmarkStore : public testing::Test
+{
 protected:
     QTemporaryDir FDir;
     QString FPath = FDir.filePath(QStringLiteral("Mark.dat"));
@@ -95,24 +98,24 @@ struct TBuildCase {
     const char* Expected;
 };
 
-class BuildMarkValueCases : public testing::TestWithParam<TBuildCase> {};
+class BuildMarkValueCases : public testing::TestWithParam<TBuildCase>
+{
+};
 
 TEST_P(BuildMarkValueCases, WritesMarksThenReadingPoint)
 {
     const TBuildCase& c = GetParam();
-    EXPECT_EQ(BuildMarkValue(WorkedExamplePages(c.MarkSecond, c.MarkFourth), c.CurPage),
-              QString::fromLatin1(c.Expected));
+    EXPECT_EQ(
+        BuildMarkValue(WorkedExamplePages(c.MarkSecond, c.MarkFourth), c.CurPage), QString::fromLatin1(c.Expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BookmarkStore, BuildMarkValueCases,
-    testing::Values(TBuildCase{"WorkedExample", true, true, 3, "0/14|240/96^160/51"},
-                    TBuildCase{"OneMarkNoTrailingBar", false, true, 4, "240/96^240/96"},
-                    TBuildCase{"ReadingPointWithoutMarks", false, false, 2, "^0/14"},
-                    TBuildCase{"ReadingPointOnPageOneNeverStored", true, true, 1, "0/14|240/96"},
-                    TBuildCase{"NoPageShownYet", true, false, 0, "0/14"},
-                    TBuildCase{"NothingToStore", false, false, 1, ""},
-                    TBuildCase{"CurPageBeyondThePagesLeavesTheReadingPointOut", true, true, 5, "0/14|240/96"}),
+INSTANTIATE_TEST_SUITE_P(BookmarkStore, BuildMarkValueCases,
+    testing::Values(TBuildCase { "WorkedExample", true, true, 3, "0/14|240/96^160/51" },
+        TBuildCase { "OneMarkNoTrailingBar", false, true, 4, "240/96^240/96" },
+        TBuildCase { "ReadingPointWithoutMarks", false, false, 2, "^0/14" },
+        TBuildCase { "ReadingPointOnPageOneNeverStored", true, true, 1, "0/14|240/96" },
+        TBuildCase { "NoPageShownYet", true, false, 0, "0/14" }, TBuildCase { "NothingToStore", false, false, 1, "" },
+        TBuildCase { "CurPageBeyondThePagesLeavesTheReadingPointOut", true, true, 5, "0/14|240/96" }),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(BookmarkStoreBuild, CurPageOfThePreviousBookOnAnEmptyBookLeavesTheReadingPointOut)
@@ -129,7 +132,9 @@ struct TReadCase {
     const char* Expected;
 };
 
-class ReadBookmarksCases : public BookmarkStore, public testing::WithParamInterface<TReadCase> {};
+class ReadBookmarksCases : public BookmarkStore, public testing::WithParamInterface<TReadCase>
+{
+};
 
 TEST_P(ReadBookmarksCases, FindsTheFirstLineWithTheKey)
 {
@@ -141,16 +146,14 @@ TEST_P(ReadBookmarksCases, FindsTheFirstLineWithTheKey)
 const QByteArray K1 = Key(1).toLatin1();
 const QByteArray K2 = Key(2).toLatin1();
 
-INSTANTIATE_TEST_SUITE_P(
-    BookmarkStore, ReadBookmarksCases,
-    testing::Values(
-        TReadCase{"LowerCaseKeyInFileMatches", K1.toLower() + "=0/14\r\n", K1.constData(), "0/14"},
-        TReadCase{"FirstOfTwoLinesWins", K1 + "=1/1\r\n" + K1 + "=2/2\r\n", K1.constData(), "1/1"},
-        TReadCase{"ValueIsAllAfterTheFirstEquals", K1 + "=^0/3=x\r\n", K1.constData(), "^0/3=x"},
-        TReadCase{"OtherBookOnly", K2 + "=0/1\r\n", K1.constData(), ""},
-        TReadCase{"LineWithoutEqualsNeverMatches", K1 + "\r\n" + K1 + "x=0/1\r\n", K1.constData(), ""},
-        TReadCase{"CrOnlyAndLfOnlyLineEnds", "note\r" + K2 + "=0/2\n" + K1 + "=0/9", K1.constData(), "0/9"},
-        TReadCase{"EmptyKeyNeverMatchesANamelessLine", "=0/5\r\n", "", ""}),
+INSTANTIATE_TEST_SUITE_P(BookmarkStore, ReadBookmarksCases,
+    testing::Values(TReadCase { "LowerCaseKeyInFileMatches", K1.toLower() + "=0/14\r\n", K1.constData(), "0/14" },
+        TReadCase { "FirstOfTwoLinesWins", K1 + "=1/1\r\n" + K1 + "=2/2\r\n", K1.constData(), "1/1" },
+        TReadCase { "ValueIsAllAfterTheFirstEquals", K1 + "=^0/3=x\r\n", K1.constData(), "^0/3=x" },
+        TReadCase { "OtherBookOnly", K2 + "=0/1\r\n", K1.constData(), "" },
+        TReadCase { "LineWithoutEqualsNeverMatches", K1 + "\r\n" + K1 + "x=0/1\r\n", K1.constData(), "" },
+        TReadCase { "CrOnlyAndLfOnlyLineEnds", "note\r" + K2 + "=0/2\n" + K1 + "=0/9", K1.constData(), "0/9" },
+        TReadCase { "EmptyKeyNeverMatchesANamelessLine", "=0/5\r\n", "", "" }),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BookmarkStore, ReadOfMissingOrUnreadableFileIsEmpty)
@@ -170,7 +173,9 @@ struct TStoreCase {
     bool Written;
 };
 
-class StoreBookmarksCases : public BookmarkStore, public testing::WithParamInterface<TStoreCase> {};
+class StoreBookmarksCases : public BookmarkStore, public testing::WithParamInterface<TStoreCase>
+{
+};
 
 TEST_P(StoreBookmarksCases, RewritesOnlyTheBooksLine)
 {
@@ -192,24 +197,22 @@ TEST_P(StoreBookmarksCases, RewritesOnlyTheBooksLine)
 // and blank lines, in an order the store must keep.
 const QByteArray Others = "# notes \xB0\r\n\r\n" + K2 + "=0/7|0/9\r\n   \r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    BookmarkStore, StoreBookmarksCases,
-    testing::Values(
-        TStoreCase{"FirstWriteCreatesTheFile", "", "0/14", K1 + "=0/14\r\n", true},
-        TStoreCase{"NewBookGoesToTheTop", Others, "0/14^5/6", K1 + "=0/14^5/6\r\n" + Others, true},
-        TStoreCase{"ChangedBookKeepsItsPlace", Others + K1 + "=0/1\r\nlast\r\n", "^0/2",
-                   Others + K1 + "=^0/2\r\nlast\r\n", true},
-        TStoreCase{"LowerCaseKeyIsReplacedByTheKeyAsGiven", "x\r\n" + K1.toLower() + "=0/1\r\n", "0/2",
-                   "x\r\n" + K1 + "=0/2\r\n", true},
-        TStoreCase{"EmptyValueDeletesTheLine", Others + K1 + "=0/1\r\n" + Others, "", Others + Others, true},
-        TStoreCase{"OnlyTheFirstOfTwoLinesChanges", K1 + "=1/1\r\n" + K1 + "=2/2\r\n", "3/3",
-                   K1 + "=3/3\r\n" + K1 + "=2/2\r\n", true},
-        TStoreCase{"AnyLineEndIsWrittenBackAsCrLf", "a\rb\nc", "0/1", K1 + "=0/1\r\na\r\nb\r\nc\r\n", true},
+INSTANTIATE_TEST_SUITE_P(BookmarkStore, StoreBookmarksCases,
+    testing::Values(TStoreCase { "FirstWriteCreatesTheFile", "", "0/14", K1 + "=0/14\r\n", true },
+        TStoreCase { "NewBookGoesToTheTop", Others, "0/14^5/6", K1 + "=0/14^5/6\r\n" + Others, true },
+        TStoreCase { "ChangedBookKeepsItsPlace", Others + K1 + "=0/1\r\nlast\r\n", "^0/2",
+            Others + K1 + "=^0/2\r\nlast\r\n", true },
+        TStoreCase { "LowerCaseKeyIsReplacedByTheKeyAsGiven", "x\r\n" + K1.toLower() + "=0/1\r\n", "0/2",
+            "x\r\n" + K1 + "=0/2\r\n", true },
+        TStoreCase { "EmptyValueDeletesTheLine", Others + K1 + "=0/1\r\n" + Others, "", Others + Others, true },
+        TStoreCase { "OnlyTheFirstOfTwoLinesChanges", K1 + "=1/1\r\n" + K1 + "=2/2\r\n", "3/3",
+            K1 + "=3/3\r\n" + K1 + "=2/2\r\n", true },
+        TStoreCase { "AnyLineEndIsWrittenBackAsCrLf", "a\rb\nc", "0/1", K1 + "=0/1\r\na\r\nb\r\nc\r\n", true },
         // Lone LF line ends show that the file was not rewritten.
-        TStoreCase{"SameValueLeavesTheFileAlone", "a\n" + K1.toLower() + "=0/1\n", "0/1",
-                   "a\n" + K1.toLower() + "=0/1\n", false},
-        TStoreCase{"EmptyValueOfAnAbsentBookLeavesTheFileAlone", "a\n", "", "a\n", false},
-        TStoreCase{"EmptyValueOfAnAbsentBookCreatesNoFile", "", "", "", false}),
+        TStoreCase { "SameValueLeavesTheFileAlone", "a\n" + K1.toLower() + "=0/1\n", "0/1",
+            "a\n" + K1.toLower() + "=0/1\n", false },
+        TStoreCase { "EmptyValueOfAnAbsentBookLeavesTheFileAlone", "a\n", "", "a\n", false },
+        TStoreCase { "EmptyValueOfAnAbsentBookCreatesNoFile", "", "", "", false }),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BookmarkStore, StoredValueReadsBack)
@@ -279,7 +282,8 @@ TEST_F(BookmarkStore, LockHeldByAnotherCopyIsSkippedNotOverwritten)
     EXPECT_EQ(ReadAll(FPath), Others);
 }
 
-namespace {
+namespace
+{
 
 // Lock files left behind by copies that died, each as it looks on disk.
 struct TLeftLock {
@@ -315,7 +319,8 @@ void LockOfCopyThatExited(const QString& lockFile)
     ASSERT_TRUE(QFileInfo::exists(lockFile));
 }
 
-class LeftLock : public testing::TestWithParam<TLeftLock> {
+class LeftLock : public testing::TestWithParam<TLeftLock>
+{
 protected:
     QTemporaryDir FDir;
     QString FPath = FDir.filePath(QStringLiteral("Mark.dat"));
@@ -340,16 +345,16 @@ TEST_P(LeftLock, StaleOrEmptyLockIsTakenOverWithoutCostingTheSave)
 }
 
 INSTANTIATE_TEST_SUITE_P(BookmarkStore, LeftLock,
-                         testing::Values(TLeftLock{"EmptyLockOfKilledCopy", EmptyLockOfKilledCopy},
-                                         TLeftLock{"EmptyLockJustLeft", EmptyLockJustLeft},
-                                         TLeftLock{"LockOfCopyThatExited", LockOfCopyThatExited}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+    testing::Values(TLeftLock { "EmptyLockOfKilledCopy", EmptyLockOfKilledCopy },
+        TLeftLock { "EmptyLockJustLeft", EmptyLockJustLeft },
+        TLeftLock { "LockOfCopyThatExited", LockOfCopyThatExited }),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BookmarkStore, KeyOrValueThatWouldBreakTheFileIsRefused)
 {
     WriteFile(FPath, Others);
-    for (const auto& [key, value] : {std::pair{Key(1), QStringLiteral("0/1\r\nX=1")},
-                                     std::pair{QStringLiteral("A=B"), QStringLiteral("0/1")}}) {
+    for (const auto& [key, value] : { std::pair { Key(1), QStringLiteral("0/1\r\nX=1") },
+             std::pair { QStringLiteral("A=B"), QStringLiteral("0/1") } }) {
         const TMarkWrite result = StoreBookmarks(FPath, key, value);
         EXPECT_TRUE(result.Skipped) << key.toStdString();
         EXPECT_FALSE(result.Error.isEmpty());
@@ -371,7 +376,7 @@ TEST_F(BookmarkStore, TwoCopiesWritingAtOnceBothKeepTheirLines)
     std::thread b(writer, 2000);
     a.join();
     b.join();
-    for (int first : {1000, 2000})
+    for (int first : { 1000, 2000 })
         for (int i = first; i < first + PerWriter; ++i)
             EXPECT_EQ(ReadBookmarks(FPath, Key(i)), QStringLiteral("0/%1").arg(i)) << i;
     EXPECT_TRUE(ReadAll(FPath).endsWith(Others));

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString Body
     = QStringLiteral("　　山门外的石阶上落满了松针，少年背着剑一步一步往上走，走到半山腰时回头望了一眼。");
@@ -45,7 +46,9 @@ struct TChapterCase {
     friend void PrintTo(const TChapterCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class ChapterFixtureTest : public testing::TestWithParam<TChapterCase> { };
+class ChapterFixtureTest : public testing::TestWithParam<TChapterCase>
+{
+};
 
 TEST_P(ChapterFixtureTest, DetectsTheBooksHeadings)
 {
@@ -59,55 +62,55 @@ const QString Padding = QStringLiteral("=　　他第三回合就输了，第一
 
 INSTANTIATE_TEST_SUITE_P(Books, ChapterFixtureTest,
     testing::Values(
-        TChapterCase{"MixedNumerals",
-            {QStringLiteral("第一章 出山"), QStringLiteral("第2章 下山"), QStringLiteral("第三章拜师"),
-                QStringLiteral("第４章　学艺"), QStringLiteral("第 5 章 出师"), QStringLiteral("第十二章 完")},
-            {QStringLiteral("第一章 出山"), QStringLiteral("第2章 下山"), QStringLiteral("第三章拜师"),
-                QStringLiteral("第４章　学艺"), QStringLiteral("第 5 章 出师"), QStringLiteral("第十二章 完")}},
-        TChapterCase{"LiangAndLingCircle",
-            {QStringLiteral("第一百九十九章 风"), QStringLiteral("第两百章 雨"), QStringLiteral("第二〇一章 雷"),
-                QStringLiteral("第两百零二章 电")},
-            {QStringLiteral("第一百九十九章 风"), QStringLiteral("第两百章 雨"), QStringLiteral("第二〇一章 雷"),
-                QStringLiteral("第两百零二章 电")}},
-        TChapterCase{"MissingChapterNumber",
-            {QStringLiteral("第1章 甲"), QStringLiteral("第2章 乙"), QStringLiteral("第4章 丁"),
-                QStringLiteral("第5章 戊"), QStringLiteral("第6章 己")},
-            {QStringLiteral("第1章 甲"), QStringLiteral("第2章 乙"), QStringLiteral("第4章 丁"),
-                QStringLiteral("第5章 戊"), QStringLiteral("第6章 己")}},
-        TChapterCase{"PrologueAndExtras",
-            {QStringLiteral("序章 缘起"), QStringLiteral("第一章 春"), QStringLiteral("第二章 夏"),
+        TChapterCase { "MixedNumerals",
+            { QStringLiteral("第一章 出山"), QStringLiteral("第2章 下山"), QStringLiteral("第三章拜师"),
+                QStringLiteral("第４章　学艺"), QStringLiteral("第 5 章 出师"), QStringLiteral("第十二章 完") },
+            { QStringLiteral("第一章 出山"), QStringLiteral("第2章 下山"), QStringLiteral("第三章拜师"),
+                QStringLiteral("第４章　学艺"), QStringLiteral("第 5 章 出师"), QStringLiteral("第十二章 完") } },
+        TChapterCase { "LiangAndLingCircle",
+            { QStringLiteral("第一百九十九章 风"), QStringLiteral("第两百章 雨"), QStringLiteral("第二〇一章 雷"),
+                QStringLiteral("第两百零二章 电") },
+            { QStringLiteral("第一百九十九章 风"), QStringLiteral("第两百章 雨"), QStringLiteral("第二〇一章 雷"),
+                QStringLiteral("第两百零二章 电") } },
+        TChapterCase { "MissingChapterNumber",
+            { QStringLiteral("第1章 甲"), QStringLiteral("第2章 乙"), QStringLiteral("第4章 丁"),
+                QStringLiteral("第5章 戊"), QStringLiteral("第6章 己") },
+            { QStringLiteral("第1章 甲"), QStringLiteral("第2章 乙"), QStringLiteral("第4章 丁"),
+                QStringLiteral("第5章 戊"), QStringLiteral("第6章 己") } },
+        TChapterCase { "PrologueAndExtras",
+            { QStringLiteral("序章 缘起"), QStringLiteral("第一章 春"), QStringLiteral("第二章 夏"),
                 QStringLiteral("第三章 秋"), QStringLiteral("番外一 小记"), QStringLiteral("番外：后日谈"),
-                QStringLiteral("=后记得他说过的话，她笑了")},
-            {QStringLiteral("序章 缘起"), QStringLiteral("第一章 春"), QStringLiteral("第二章 夏"),
-                QStringLiteral("第三章 秋"), QStringLiteral("番外一 小记"), QStringLiteral("番外：后日谈")}},
-        TChapterCase{"ChapterWordOnly",
-            {QStringLiteral("Chapter 1"), QStringLiteral("CHAPTER 2 The Road"), QStringLiteral("Chapter 3: Home")},
-            {QStringLiteral("Chapter 1"), QStringLiteral("CHAPTER 2 The Road"), QStringLiteral("Chapter 3: Home")}},
-        TChapterCase{"VolumesWithChapters",
-            {QStringLiteral("第一卷 风起"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
-                QStringLiteral("第二卷 云涌"), QStringLiteral("第一章 丙"), QStringLiteral("第二章 丁")},
-            {QStringLiteral("第一卷 风起"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
-                QStringLiteral("第二卷 云涌"), QStringLiteral("第一章 丙"), QStringLiteral("第二章 丁")}},
-        TChapterCase{"VolumeTitles",
-            {QStringLiteral("卷一 江湖"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
-                QStringLiteral("卷二 庙堂"), QStringLiteral("第三章 丙"), QStringLiteral("第四章 丁")},
-            {QStringLiteral("卷一 江湖"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
-                QStringLiteral("卷二 庙堂"), QStringLiteral("第三章 丙"), QStringLiteral("第四章 丁")}},
-        TChapterCase{"NoHeadings",
-            {QStringLiteral("=　　第一次见面"), QStringLiteral("=第三回合就输了"), QStringLiteral("=卷起袖子"), Padding,
-                QStringLiteral("=第二部分")},
-            {}},
-        TChapterCase{"BodyTextLikeHeadings",
-            {QStringLiteral("第一回 宴桃园豪杰三结义"), QStringLiteral("=第三回合就输了"),
+                QStringLiteral("=后记得他说过的话，她笑了") },
+            { QStringLiteral("序章 缘起"), QStringLiteral("第一章 春"), QStringLiteral("第二章 夏"),
+                QStringLiteral("第三章 秋"), QStringLiteral("番外一 小记"), QStringLiteral("番外：后日谈") } },
+        TChapterCase { "ChapterWordOnly",
+            { QStringLiteral("Chapter 1"), QStringLiteral("CHAPTER 2 The Road"), QStringLiteral("Chapter 3: Home") },
+            { QStringLiteral("Chapter 1"), QStringLiteral("CHAPTER 2 The Road"), QStringLiteral("Chapter 3: Home") } },
+        TChapterCase { "VolumesWithChapters",
+            { QStringLiteral("第一卷 风起"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
+                QStringLiteral("第二卷 云涌"), QStringLiteral("第一章 丙"), QStringLiteral("第二章 丁") },
+            { QStringLiteral("第一卷 风起"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
+                QStringLiteral("第二卷 云涌"), QStringLiteral("第一章 丙"), QStringLiteral("第二章 丁") } },
+        TChapterCase { "VolumeTitles",
+            { QStringLiteral("卷一 江湖"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
+                QStringLiteral("卷二 庙堂"), QStringLiteral("第三章 丙"), QStringLiteral("第四章 丁") },
+            { QStringLiteral("卷一 江湖"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
+                QStringLiteral("卷二 庙堂"), QStringLiteral("第三章 丙"), QStringLiteral("第四章 丁") } },
+        TChapterCase { "NoHeadings",
+            { QStringLiteral("=　　第一次见面"), QStringLiteral("=第三回合就输了"), QStringLiteral("=卷起袖子"),
+                Padding, QStringLiteral("=第二部分") },
+            {} },
+        TChapterCase { "BodyTextLikeHeadings",
+            { QStringLiteral("第一回 宴桃园豪杰三结义"), QStringLiteral("=第三回合就输了"),
                 QStringLiteral("=他第三回合就输了"), QStringLiteral("=第一次"), QStringLiteral("第二回 张翼德怒鞭督邮"),
-                Padding, QStringLiteral("第三回 议温明董卓叱丁原")},
-            {QStringLiteral("第一回 宴桃园豪杰三结义"), QStringLiteral("第二回 张翼德怒鞭督邮"),
-                QStringLiteral("第三回 议温明董卓叱丁原")}},
-        TChapterCase{"OneOddHeadingKeepsTheList",
-            {QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("Chapter 9"),
-                QStringLiteral("第三章 丙"), QStringLiteral("第四章 丁")},
-            {QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙"),
-                QStringLiteral("第四章 丁")}}),
+                Padding, QStringLiteral("第三回 议温明董卓叱丁原") },
+            { QStringLiteral("第一回 宴桃园豪杰三结义"), QStringLiteral("第二回 张翼德怒鞭督邮"),
+                QStringLiteral("第三回 议温明董卓叱丁原") } },
+        TChapterCase { "OneOddHeadingKeepsTheList",
+            { QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("Chapter 9"),
+                QStringLiteral("第三章 丙"), QStringLiteral("第四章 丁") },
+            { QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙"),
+                QStringLiteral("第四章 丁") } }),
     [](const testing::TestParamInfo<TChapterCase>& info) { return std::string(info.param.Name); });
 
 TEST(ChapterNumberTest, ReadsEveryNumeralForm)
@@ -116,19 +119,19 @@ TEST(ChapterNumberTest, ReadsEveryNumeralForm)
         QString Text;
         int Value;
     } cases[] = {
-        {QStringLiteral("12"), 12},
-        {QStringLiteral("１２"), 12},
-        {QStringLiteral("十"), 10},
-        {QStringLiteral("十二"), 12},
-        {QStringLiteral("二十"), 20},
-        {QStringLiteral("一百零五"), 105},
-        {QStringLiteral("一〇五"), 105},
-        {QStringLiteral("两千零三"), 2003},
-        {QStringLiteral("三万"), 30000},
-        {QStringLiteral("壹佰贰拾"), 120},
-        {QStringLiteral("零"), 0},
-        {QStringLiteral("章"), -1},
-        {QString(), -1},
+        { QStringLiteral("12"), 12 },
+        { QStringLiteral("１２"), 12 },
+        { QStringLiteral("十"), 10 },
+        { QStringLiteral("十二"), 12 },
+        { QStringLiteral("二十"), 20 },
+        { QStringLiteral("一百零五"), 105 },
+        { QStringLiteral("一〇五"), 105 },
+        { QStringLiteral("两千零三"), 2003 },
+        { QStringLiteral("三万"), 30000 },
+        { QStringLiteral("壹佰贰拾"), 120 },
+        { QStringLiteral("零"), 0 },
+        { QStringLiteral("章"), -1 },
+        { QString(), -1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseChapterNumber(c.Text), c.Value) << c.Text.toStdString();
@@ -136,14 +139,14 @@ TEST(ChapterNumberTest, ReadsEveryNumeralForm)
 
 TEST(ChapterChoicesTest, OffersTheDetectedSetEachRuleAndNone)
 {
-    const TSourceTextPtr book = Book({QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
-        QStringLiteral("第三章 丙"), QStringLiteral("第七回 戊")});
+    const TSourceTextPtr book = Book({ QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
+        QStringLiteral("第三章 丙"), QStringLiteral("第七回 戊") });
     const TChapterScan scan = DetectChapters(*book);
     const std::vector<TChapterChoice> choices = ChapterChoices(scan);
     ASSERT_EQ(choices.size(), 3u);
     EXPECT_EQ(choices[0].Caption, QStringLiteral("自动（第N章）"));
     EXPECT_EQ(choices[1].Caption, QStringLiteral("第N回（1）"));
-    EXPECT_EQ(Titles(HeadingsOf(scan, choices[1].Rules)), QStringList{QStringLiteral("第七回 戊")});
+    EXPECT_EQ(Titles(HeadingsOf(scan, choices[1].Rules)), QStringList { QStringLiteral("第七回 戊") });
     EXPECT_EQ(choices[2].Caption, QStringLiteral("无"));
     EXPECT_TRUE(HeadingsOf(scan, choices[2].Rules).empty());
 }
@@ -176,19 +179,19 @@ TEST(ChapterScannerTest, DeliversOnlyTheLatestScan)
     std::vector<size_t> delivered;
     QObject::connect(&scanner, &TChapterScanner::Finished,
         [&](const TChapterScan& scan) { delivered.push_back(scan.Candidates.size()); });
-    scanner.Start(Book({QStringLiteral("第一回 甲"), QStringLiteral("第二回 乙")}));
-    scanner.Start(Book({QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙")}));
+    scanner.Start(Book({ QStringLiteral("第一回 甲"), QStringLiteral("第二回 乙") }));
+    scanner.Start(Book({ QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙") }));
     EXPECT_TRUE(scanner.Running());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 5000));
     QTest::qWait(50);
-    EXPECT_EQ(delivered, std::vector<size_t>{3});
+    EXPECT_EQ(delivered, std::vector<size_t> { 3 });
     EXPECT_FALSE(scanner.Running());
 }
 
 TEST(ChapterScannerTest, CancelledScanReportsNothing)
 {
-    const TSourceTextPtr book = Book({QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙")});
-    std::atomic<bool> cancel{true};
+    const TSourceTextPtr book = Book({ QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙") });
+    std::atomic<bool> cancel { true };
     const TChapterScan scan = DetectChapters(*book, &cancel);
     EXPECT_TRUE(scan.Cancelled);
     EXPECT_TRUE(scan.Candidates.empty());

@@ -15,12 +15,14 @@
 #include <sys/stat.h>
 #endif
 
-namespace {
+namespace
+{
 
 const QString Sep = QDir::separator();
 
 // Sets the default locale for one test and puts the previous one back.
-class LocaleScope {
+class LocaleScope
+{
 public:
     explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
     ~LocaleScope() { QLocale::setDefault(FPrevious); }
@@ -29,7 +31,8 @@ private:
     QLocale FPrevious;
 };
 
-class FolderFiles : public testing::Test {
+class FolderFiles : public testing::Test
+{
 protected:
     QString Write(const QString& name, qint64 bytes = 1)
     {
@@ -65,9 +68,9 @@ TEST(FormatFileSize, KilobytesRoundedHalfAwayFromZeroWithSeparators)
     const struct {
         qint64 Size;
         const char* Text;
-    } cases[] = {{0, "0KB"}, {1, "1KB"}, {1024, "1KB"}, {1025, "1KB"}, {1535, "1KB"}, {1536, "2KB"},
-        {2047, "2KB"}, {1048576, "1,024KB"}, {1048575, "1,024KB"}, {5368709120LL, "5,242,880KB"},
-        {UnknownFileSize, ""}, {-5, ""}};
+    } cases[] = { { 0, "0KB" }, { 1, "1KB" }, { 1024, "1KB" }, { 1025, "1KB" }, { 1535, "1KB" }, { 1536, "2KB" },
+        { 2047, "2KB" }, { 1048576, "1,024KB" }, { 1048575, "1,024KB" }, { 5368709120LL, "5,242,880KB" },
+        { UnknownFileSize, "" }, { -5, "" } };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFileSize(c.Size), QString::fromLatin1(c.Text)) << c.Size;
 }
@@ -95,7 +98,7 @@ TEST_F(FolderFiles, FolderListsOnlyVisibleTextFiles)
 
     const std::vector<TListedFile> files = CollectFolderFiles(folder);
     const QString prefix = QDir::toNativeSeparators(folder) + Sep;
-    const QStringList expected {prefix + QStringLiteral("A.TXT"), prefix + QStringLiteral("b.txt")};
+    const QStringList expected { prefix + QStringLiteral("A.TXT"), prefix + QStringLiteral("b.txt") };
     EXPECT_EQ(Paths(files), expected);
     for (const TListedFile& file : files)
         EXPECT_EQ(file.Size, file.Path.endsWith(QStringLiteral("A.TXT")) ? 1536 : 0);
@@ -104,7 +107,8 @@ TEST_F(FolderFiles, FolderListsOnlyVisibleTextFiles)
     EXPECT_EQ(Paths(CollectFolderFiles(folder + Sep)), expected);
 }
 
-namespace {
+namespace
+{
 
 QStringList Volumes(const QString& before, const QString& after, int count)
 {
@@ -114,39 +118,39 @@ QStringList Volumes(const QString& before, const QString& after, int count)
     return names;
 }
 
-const QStringList ChineseChapters {QStringLiteral("第一章.txt"), QStringLiteral("第二章.txt"),
+const QStringList ChineseChapters { QStringLiteral("第一章.txt"), QStringLiteral("第二章.txt"),
     QStringLiteral("第三章.txt"), QStringLiteral("第四章.txt"), QStringLiteral("第五章.txt"),
     QStringLiteral("第六章.txt"), QStringLiteral("第七章.txt"), QStringLiteral("第八章.txt"),
     QStringLiteral("第九章.txt"), QStringLiteral("第十章.txt"), QStringLiteral("第十一章.txt"),
-    QStringLiteral("第十二章.txt")};
+    QStringLiteral("第十二章.txt") };
 
 // Each list is in the order a file manager shows it.
 const QList<QStringList> NaturalOrders {
     Volumes(QStringLiteral("第"), QStringLiteral("卷.txt"), 12),
     ChineseChapters,
-    {QStringLiteral("1.txt"), QStringLiteral("2.txt"), QStringLiteral("10.txt"), QStringLiteral("book2.txt"),
+    { QStringLiteral("1.txt"), QStringLiteral("2.txt"), QStringLiteral("10.txt"), QStringLiteral("book2.txt"),
         QStringLiteral("book10.txt"), QStringLiteral("book10a.txt"), QStringLiteral("book10a2.txt"),
-        QStringLiteral("book10a10.txt")},
+        QStringLiteral("book10a10.txt") },
     // Digits of any width and Chinese numerals share one scale.
-    {QStringLiteral("第9章.txt"), QStringLiteral("第十章.txt"), QStringLiteral("第11章.txt"),
+    { QStringLiteral("第9章.txt"), QStringLiteral("第十章.txt"), QStringLiteral("第11章.txt"),
         QStringLiteral("第１２章.txt"), QStringLiteral("第二十章.txt"), QStringLiteral("第21章.txt"),
         QStringLiteral("第一百零五章.txt"), QStringLiteral("第120章.txt"), QStringLiteral("第一千章.txt"),
-        QStringLiteral("第一万章.txt"), QStringLiteral("第三万二千章.txt"), QStringLiteral("第十万章.txt")},
+        QStringLiteral("第一万章.txt"), QStringLiteral("第三万二千章.txt"), QStringLiteral("第十万章.txt") },
     // Numerals without units read digit by digit, like years.
-    {QStringLiteral("2023年.txt"), QStringLiteral("二〇二四年.txt"), QStringLiteral("2025年.txt")},
+    { QStringLiteral("2023年.txt"), QStringLiteral("二〇二四年.txt"), QStringLiteral("2025年.txt") },
     // Leading zeros do not change a value; a longer name after its prefix.
-    {QStringLiteral("卷007.txt"), QStringLiteral("卷8.txt"), QStringLiteral("卷8 番外.txt"),
-        QStringLiteral("卷９.txt"), QStringLiteral("卷10.txt")},
+    { QStringLiteral("卷007.txt"), QStringLiteral("卷8.txt"), QStringLiteral("卷8 番外.txt"),
+        QStringLiteral("卷９.txt"), QStringLiteral("卷10.txt") },
     // A number comes before any other text.
-    {QStringLiteral("3 楔子.txt"), QStringLiteral("第1卷.txt"), QStringLiteral("终章.txt")},
+    { QStringLiteral("3 楔子.txt"), QStringLiteral("第1卷.txt"), QStringLiteral("终章.txt") },
 };
 
 } // namespace
 
 TEST(NaturalCompare, NamesListInTheOrderAFileManagerShows)
 {
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Chinese, QLocale::China),
-             QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale& locale :
+        { QLocale::c(), QLocale(QLocale::Chinese, QLocale::China), QLocale(QLocale::English, QLocale::UnitedStates) }) {
         const QCollator collator(locale);
         for (const QStringList& names : NaturalOrders)
             for (qsizetype i = 0; i < names.size(); ++i) {
@@ -164,8 +168,8 @@ TEST(NaturalCompare, NamesListInTheOrderAFileManagerShows)
 TEST(NaturalCompare, SameValueSpelledDifferentlyStillHasAnOrder)
 {
     const QCollator collator(QLocale::c());
-    const QStringList names {QStringLiteral("第1卷.txt"), QStringLiteral("第01卷.txt"), QStringLiteral("第一卷.txt"),
-        QStringLiteral("第１卷.txt")};
+    const QStringList names { QStringLiteral("第1卷.txt"), QStringLiteral("第01卷.txt"), QStringLiteral("第一卷.txt"),
+        QStringLiteral("第１卷.txt") };
     for (const QString& a : names)
         for (const QString& b : names) {
             if (a == b)
@@ -187,10 +191,10 @@ TEST(NaturalCompare, TextBesideTheNumbersFollowsTheLocalesCollation)
 
 TEST_F(FolderFiles, FolderOpensInNaturalOrderNotRawDirectoryOrder)
 {
-    for (const QStringList& names : {Volumes(QStringLiteral("第"), QStringLiteral("卷.txt"), 12), ChineseChapters}) {
+    for (const QStringList& names : { Volumes(QStringLiteral("第"), QStringLiteral("卷.txt"), 12), ChineseChapters }) {
         QTemporaryDir dir;
         // Created out of order, so neither creation order nor name order by code point matches.
-        for (const int i : {6, 12, 7, 8, 1, 10, 3, 11, 2, 9, 5, 4}) {
+        for (const int i : { 6, 12, 7, 8, 1, 10, 3, 11, 2, 9, 5, 4 }) {
             QFile file(QDir(dir.path()).filePath(names[i - 1]));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
@@ -221,12 +225,12 @@ TEST_F(FolderFiles, DropListsFilesFirstThenEachFoldersFiles)
     Write(QStringLiteral("empty/readme.md"));
 
     const TDropFiles drop
-        = CollectDroppedFiles({shelf, doc, upper, FDir.filePath(QStringLiteral("gone.txt")), empty, hidden});
-    EXPECT_EQ(Paths(drop.Files), (QStringList {upper, hidden, QDir::toNativeSeparators(shelved)}));
+        = CollectDroppedFiles({ shelf, doc, upper, FDir.filePath(QStringLiteral("gone.txt")), empty, hidden });
+    EXPECT_EQ(Paths(drop.Files), (QStringList { upper, hidden, QDir::toNativeSeparators(shelved) }));
     EXPECT_EQ(drop.Files[0].Size, 3000);
-    EXPECT_EQ(drop.FoldersWithFiles, QStringList {shelf});
+    EXPECT_EQ(drop.FoldersWithFiles, QStringList { shelf });
 
-    const TDropFiles nothing = CollectDroppedFiles({doc, empty});
+    const TDropFiles nothing = CollectDroppedFiles({ doc, empty });
     EXPECT_TRUE(nothing.Files.empty());
     EXPECT_TRUE(nothing.FoldersWithFiles.isEmpty());
 }
@@ -238,11 +242,11 @@ TEST_F(FolderFiles, DroppedFilesKeepTheDropOrderWhileFoldersAreSorted)
     const QString tenth = Write(QStringLiteral("b/第10卷.txt"));
     const QString ninth = Write(QStringLiteral("b/第9卷.txt"));
     const QString other = Write(QStringLiteral("a/x.txt"));
-    const TDropFiles drop = CollectDroppedFiles({FDir.filePath(QStringLiteral("b")), second,
-        FDir.filePath(QStringLiteral("a")), first});
+    const TDropFiles drop = CollectDroppedFiles(
+        { FDir.filePath(QStringLiteral("b")), second, FDir.filePath(QStringLiteral("a")), first });
     EXPECT_EQ(Paths(drop.Files),
-        (QStringList {second, first, QDir::toNativeSeparators(ninth), QDir::toNativeSeparators(tenth),
-            QDir::toNativeSeparators(other)}));
+        (QStringList { second, first, QDir::toNativeSeparators(ninth), QDir::toNativeSeparators(tenth),
+            QDir::toNativeSeparators(other) }));
 }
 
 TEST_F(FolderFiles, DroppedPathsLongerThanTheOldBufferAreTaken)
@@ -252,8 +256,8 @@ TEST_F(FolderFiles, DroppedPathsLongerThanTheOldBufferAreTaken)
         name += u'/' + QString(50, QChar(u'a' + i));
     const QString path = Write(name + QStringLiteral("/book.txt"), 10);
     ASSERT_GT(path.size(), 300);
-    const TDropFiles drop = CollectDroppedFiles({path, FDir.filePath(QStringLiteral("deep"))});
-    EXPECT_EQ(Paths(drop.Files), QStringList {path});
+    const TDropFiles drop = CollectDroppedFiles({ path, FDir.filePath(QStringLiteral("deep")) });
+    EXPECT_EQ(Paths(drop.Files), QStringList { path });
 }
 
 TEST_F(FolderFiles, SizeThatCannotBeReadIsUnknown)
@@ -316,8 +320,8 @@ TEST_F(FolderFiles, OnlyExecutablesAreAcceptedAsPrograms)
     EXPECT_EQ(ResolveProgram(QStringLiteral("  ") + script + QStringLiteral(" ")), script);
     EXPECT_EQ(ResolveProgram(QStringLiteral("sh")), QStandardPaths::findExecutable(QStringLiteral("sh")));
     EXPECT_FALSE(ResolveProgram(QStringLiteral("sh")).isEmpty());
-    for (const QString& refused : {plain, FDir.filePath(QStringLiteral("bin")), FDir.filePath(QStringLiteral("gone")),
-             QString(), QStringLiteral("no-such-command-anywhere")})
+    for (const QString& refused : { plain, FDir.filePath(QStringLiteral("bin")), FDir.filePath(QStringLiteral("gone")),
+             QString(), QStringLiteral("no-such-command-anywhere") })
         EXPECT_EQ(ResolveProgram(refused), QString()) << qPrintable(refused);
 }
 #endif

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray ReadAll(const QString& path)
 {
@@ -36,7 +37,8 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-class HistoryStore : public testing::Test {
+class HistoryStore : public testing::Test
+{
 protected:
     QTemporaryDir FDir;
     QString FPath = FDir.filePath(FileHistoryFileName);
@@ -50,7 +52,7 @@ TEST_F(HistoryStore, LoadDropsBlankLinesAndKeepsOthersAsRead)
     WriteFile(FPath, QByteArray(raw, sizeof(raw) - 1));
     const THistoryLoad loaded = LoadHistoryFile(FPath);
     EXPECT_TRUE(loaded.Status.Ok);
-    EXPECT_EQ(loaded.Entries, (QStringList{"/a.txt", "  /b.txt ", "/c.txt", "/d.txt"}));
+    EXPECT_EQ(loaded.Entries, (QStringList { "/a.txt", "  /b.txt ", "/c.txt", "/d.txt" }));
 }
 
 TEST_F(HistoryStore, LoadAppliesNoCountUntilTheNextAddition)
@@ -84,7 +86,7 @@ TEST_F(HistoryStore, GarbageFileCannotFloodTheMenu)
 
 TEST_F(HistoryStore, SaveWritesCrLfLinesAndRoundTrips)
 {
-    const QStringList entries{QStringLiteral("D:\\小说\\三国演义.txt"), "/home/r/b.txt"};
+    const QStringList entries { QStringLiteral("D:\\小说\\三国演义.txt"), "/home/r/b.txt" };
     ASSERT_TRUE(SaveHistoryFile(FPath, entries).Ok);
     EXPECT_EQ(ReadAll(FPath), StringToNarrow(entries[0]) + "\r\n/home/r/b.txt\r\n");
     EXPECT_EQ(LoadHistoryFile(FPath).Entries, entries);
@@ -107,13 +109,13 @@ TEST_F(HistoryStore, SaveIntoMissingFolderReportsError)
 
 TEST(HistoryList, ReopenedEntryMovesToTopInItsNewLetterCase)
 {
-    QStringList entries{"/books/a.txt", "/books/B.txt", "/books/c.txt"};
+    QStringList entries { "/books/a.txt", "/books/B.txt", "/books/c.txt" };
     EXPECT_TRUE(AddHistoryEntry(entries, "/BOOKS/b.TXT", 10));
-    EXPECT_EQ(entries, (QStringList{"/BOOKS/b.TXT", "/books/a.txt", "/books/c.txt"}));
+    EXPECT_EQ(entries, (QStringList { "/BOOKS/b.TXT", "/books/a.txt", "/books/c.txt" }));
 
-    QStringList accented{QStringLiteral("/书/Äpfel.txt"), "/x.txt"};
+    QStringList accented { QStringLiteral("/书/Äpfel.txt"), "/x.txt" };
     AddHistoryEntry(accented, QStringLiteral("/书/äPFEL.txt"), 10);
-    EXPECT_EQ(accented, (QStringList{QStringLiteral("/书/äPFEL.txt"), "/x.txt"}));
+    EXPECT_EQ(accented, (QStringList { QStringLiteral("/书/äPFEL.txt"), "/x.txt" }));
 }
 
 TEST(HistoryList, AdditionKeepsAtMostTheMaximumCount)
@@ -122,7 +124,7 @@ TEST(HistoryList, AdditionKeepsAtMostTheMaximumCount)
         int Start;
         int Max;
         int Expected;
-    } cases[] = {{5, 5, 5}, {4, 5, 5}, {0, 5, 1}, {10, 3, 3}, {3, 0, 0}, {3, -2, 0}};
+    } cases[] = { { 5, 5, 5 }, { 4, 5, 5 }, { 0, 5, 1 }, { 10, 3, 3 }, { 3, 0, 0 }, { 3, -2, 0 } };
     for (const auto& c : cases) {
         QStringList entries = Numbered(c.Start);
         AddHistoryEntry(entries, "/sixth.txt", c.Max);
@@ -136,19 +138,19 @@ TEST(HistoryList, AdditionKeepsAtMostTheMaximumCount)
 
 TEST(HistoryList, DuplicatesFromAHandEditedFileAllGo)
 {
-    QStringList entries{"/a.txt", "/A.txt", "/b.txt", "/a.TXT"};
+    QStringList entries { "/a.txt", "/A.txt", "/b.txt", "/a.TXT" };
     AddHistoryEntry(entries, "/a.txt", 10);
-    EXPECT_EQ(entries, (QStringList{"/a.txt", "/b.txt"}));
+    EXPECT_EQ(entries, (QStringList { "/a.txt", "/b.txt" }));
 }
 
 TEST(HistoryList, EntriesTheFileCannotHoldAreRefused)
 {
-    for (const QString& entry : {QString(), QStringLiteral("  "), QStringLiteral("\t\x01"),
-                                 QStringLiteral("/a\nb.txt"), QStringLiteral("/a\rb.txt")}) {
-        QStringList entries{"/a.txt"};
+    for (const QString& entry : { QString(), QStringLiteral("  "), QStringLiteral("\t\x01"),
+             QStringLiteral("/a\nb.txt"), QStringLiteral("/a\rb.txt") }) {
+        QStringList entries { "/a.txt" };
         EXPECT_FALSE(AddHistoryEntry(entries, entry, 10));
         EXPECT_FALSE(AddFolderHistoryEntry(entries, entry, 10));
-        EXPECT_EQ(entries, QStringList{"/a.txt"});
+        EXPECT_EQ(entries, QStringList { "/a.txt" });
     }
 }
 
@@ -176,10 +178,10 @@ TEST(HistoryList, FolderInAnotherCaseAndWithSeparatorIsOneEntry)
     AddFolderHistoryEntry(entries, Native("/data/Books"), 10);
     AddFolderHistoryEntry(entries, Native("/other"), 10);
     AddFolderHistoryEntry(entries, Native("/DATA/books/"), 10);
-    EXPECT_EQ(entries, (QStringList{Native("/DATA/books/"), Native("/other/")}));
+    EXPECT_EQ(entries, (QStringList { Native("/DATA/books/"), Native("/other/") }));
 
     // A hand-edited file may hold a folder without its separator.
-    QStringList edited{Native("/data/books"), Native("/x/")};
+    QStringList edited { Native("/data/books"), Native("/x/") };
     AddFolderHistoryEntry(edited, Native("/Data/Books"), 10);
-    EXPECT_EQ(edited, (QStringList{Native("/Data/Books/"), Native("/x/")}));
+    EXPECT_EQ(edited, (QStringList { Native("/Data/Books/"), Native("/x/") }));
 }

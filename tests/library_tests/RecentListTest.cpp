@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class RecentList : public testing::Test {
+class RecentList : public testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
     QString Path() const { return FDir.filePath(QStringLiteral("Files.his")); }
@@ -19,7 +21,7 @@ protected:
 
 TEST_F(RecentList, TwoCopiesRunningAtOnceKeepEachOthersEntries)
 {
-    ASSERT_TRUE(SaveHistoryFile(Path(), {QStringLiteral("/old/1.txt"), QStringLiteral("/old/2.txt")}));
+    ASSERT_TRUE(SaveHistoryFile(Path(), { QStringLiteral("/old/1.txt"), QStringLiteral("/old/2.txt") }));
     TRecentList first(Path(), TRecentList::TKind::Files);
     TRecentList second(Path(), TRecentList::TKind::Files);
     first.Load();
@@ -31,8 +33,8 @@ TEST_F(RecentList, TwoCopiesRunningAtOnceKeepEachOthersEntries)
     ASSERT_TRUE(second.Save(false, 10));
 
     EXPECT_EQ(LoadHistoryFile(Path()).Entries,
-              (QStringList{QStringLiteral("/b.txt"), QStringLiteral("/old/1.txt"), QStringLiteral("/old/2.txt"),
-                           QStringLiteral("/a.txt")}));
+        (QStringList { QStringLiteral("/b.txt"), QStringLiteral("/old/1.txt"), QStringLiteral("/old/2.txt"),
+            QStringLiteral("/a.txt") }));
     // The list on screen is the copy's own.
     EXPECT_EQ(second.Entries().size(), 3);
 }

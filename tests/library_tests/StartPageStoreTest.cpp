@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class StartPageStoreTest : public testing::Test {
+class StartPageStoreTest : public testing::Test
+{
 protected:
     QTemporaryDir Dir;
     QString Path = Dir.filePath(QStringLiteral("start.ini"));
@@ -34,7 +36,7 @@ TEST_F(StartPageStoreTest, ProgramPathsAndFileUrlsAreNeverWrittenAsStartPage)
 {
     TSettingsStartPageStore store(Path);
     ASSERT_TRUE(store.WriteStartPage(QStringLiteral("http://www.quillmere.com")));
-    for (const char* refused : {"", "file:///bin/sh", "C:\\Windows\\System32\\cmd.exe", "/usr/bin/xterm"}) {
+    for (const char* refused : { "", "file:///bin/sh", "C:\\Windows\\System32\\cmd.exe", "/usr/bin/xterm" }) {
         EXPECT_FALSE(store.WriteStartPage(QString::fromUtf8(refused))) << refused;
         EXPECT_EQ(store.ReadStartPage(), QStringLiteral("http://www.quillmere.com")) << refused;
     }

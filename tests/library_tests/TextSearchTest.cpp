@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TSourceTextPtr Source(const QByteArray& gbk)
 {
@@ -32,7 +33,9 @@ struct TFindCase {
     friend void PrintTo(const TFindCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class FindMatchesTest : public testing::TestWithParam<TFindCase> { };
+class FindMatchesTest : public testing::TestWithParam<TFindCase>
+{
+};
 
 TEST_P(FindMatchesTest, FindsAlignedMatchesOnly)
 {
@@ -44,45 +47,45 @@ TEST_P(FindMatchesTest, FindsAlignedMatchesOnly)
 INSTANTIATE_TEST_SUITE_P(Cases, FindMatchesTest,
     testing::Values(
         // B0 61 and B0 41: double-byte characters whose trail bytes are "a" and "A".
-        TFindCase{"TrailByteLetterNeverStartsAMatch",
+        TFindCase { "TrailByteLetterNeverStartsAMatch",
             "\xB0"
             "ab\xB0"
             "Ab ab",
-            "ab", {}, {7}},
-        TFindCase{"TrailByteLetterDoesNotFoldIntoTheNeedle",
+            "ab", {}, { 7 } },
+        TFindCase { "TrailByteLetterDoesNotFoldIntoTheNeedle",
             "\xB0"
             "a\xB0"
             "A",
             "\xB0"
             "a",
-            {}, {0}},
-        TFindCase{"AsciiLettersInEitherCase", "Hello hello HELLO hELLo", "hello", {}, {0, 6, 12, 18}},
-        TFindCase{"LettersOnlyNeedleWithOneCaseAbsent", "xxxxQxxxqxx", "Q", {}, {4, 8}},
-        TFindCase{"FourByteCharacterDigitsAreNoMatch",
+            {}, { 0 } },
+        TFindCase { "AsciiLettersInEitherCase", "Hello hello HELLO hELLo", "hello", {}, { 0, 6, 12, 18 } },
+        TFindCase { "LettersOnlyNeedleWithOneCaseAbsent", "xxxxQxxxqxx", "Q", {}, { 4, 8 } },
+        TFindCase { "FourByteCharacterDigitsAreNoMatch",
             "\x81\x35\x81\x35"
             "5",
-            "5", {}, {4}},
-        TFindCase{"DigitAfterFourByteCharacter",
+            "5", {}, { 4 } },
+        TFindCase { "DigitAfterFourByteCharacter",
             "\x81\x30\x81\x30"
             "12\x81\x31\x81\x31",
-            "12", {}, {4}},
-        TFindCase{"MatchesDoNotOverlap", "aaaaa", "aa", {}, {0, 2}},
-        TFindCase{"OtherScriptFoundToo", ToGbk(QStringLiteral("头发与頭髮")), ToGbk(QStringLiteral("头发")),
-            ToGbk(QStringLiteral("頭髮")), {0, 6}},
-        TFindCase{"NoMatch", ToGbk(QStringLiteral("林黛玉进贾府")), ToGbk(QStringLiteral("宝钗")), {}, {}}),
+            "12", {}, { 4 } },
+        TFindCase { "MatchesDoNotOverlap", "aaaaa", "aa", {}, { 0, 2 } },
+        TFindCase { "OtherScriptFoundToo", ToGbk(QStringLiteral("头发与頭髮")), ToGbk(QStringLiteral("头发")),
+            ToGbk(QStringLiteral("頭髮")), { 0, 6 } },
+        TFindCase { "NoMatch", ToGbk(QStringLiteral("林黛玉进贾府")), ToGbk(QStringLiteral("宝钗")), {}, {} }),
     [](const testing::TestParamInfo<TFindCase>& info) { return std::string(info.param.Name); });
 
 TEST(FindMatchesTest, MatchesKnowTheirSourceLine)
 {
     const TSourceTextPtr text = Source(ToGbk(QStringLiteral("甲乙\r\n\r\n丙甲乙\n甲")));
     const std::vector<TTextMatch> matches = FindMatches(*text, ToGbk(QStringLiteral("甲")));
-    EXPECT_EQ(matches, (std::vector<TTextMatch>{{0, 0, 2}, {2, 2, 2}, {3, 0, 2}}));
+    EXPECT_EQ(matches, (std::vector<TTextMatch> { { 0, 0, 2 }, { 2, 2, 2 }, { 3, 0, 2 } }));
 }
 
 TEST(FindMatchesTest, CancelledSearchStopsEarly)
 {
     const TSourceTextPtr text = Source(QByteArray(1 << 20, 'a'));
-    std::atomic<bool> cancel{true};
+    std::atomic<bool> cancel { true };
     EXPECT_TRUE(FindMatches(*text, "a", {}, &cancel).empty());
 }
 
@@ -98,19 +101,19 @@ TEST(NeedleOfTest, QueryIsTheWorkingFormOfItsCharacters)
 
 TEST(StepMatchTest, NextAndPreviousWrapAround)
 {
-    const std::vector<TTextMatch> three{{0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    const std::vector<TTextMatch> three { { 0, 0, 1 }, { 1, 0, 1 }, { 2, 0, 1 } };
     const struct {
         int Current;
         bool Forward;
         int Index;
         bool Wrapped;
     } cases[] = {
-        {-1, true, 0, false},
-        {-1, false, 2, false},
-        {0, true, 1, false},
-        {2, true, 0, true},
-        {0, false, 2, true},
-        {1, false, 0, false},
+        { -1, true, 0, false },
+        { -1, false, 2, false },
+        { 0, true, 1, false },
+        { 2, true, 0, true },
+        { 0, false, 2, true },
+        { 1, false, 0, false },
     };
     for (const auto& c : cases) {
         const TMatchStep step = StepMatch(three, c.Current, c.Forward);
@@ -118,9 +121,9 @@ TEST(StepMatchTest, NextAndPreviousWrapAround)
         EXPECT_EQ(step.Wrapped, c.Wrapped) << c.Current << c.Forward;
     }
     EXPECT_EQ(StepMatch({}, 0, true).Index, -1);
-    EXPECT_EQ(FirstMatchFrom(three, {0, 1}), 1);
-    EXPECT_EQ(FirstMatchFrom(three, {1, 1}), 2);
-    EXPECT_EQ(FirstMatchFrom(three, {1, 2}), 0);
+    EXPECT_EQ(FirstMatchFrom(three, { 0, 1 }), 1);
+    EXPECT_EQ(FirstMatchFrom(three, { 1, 1 }), 2);
+    EXPECT_EQ(FirstMatchFrom(three, { 1, 2 }), 0);
 }
 
 // Pages of text, laid out as the reader lays them out.
@@ -148,7 +151,9 @@ struct TWrapCase {
     friend void PrintTo(const TWrapCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class HighlightWrapTest : public testing::TestWithParam<TWrapCase> { };
+class HighlightWrapTest : public testing::TestWithParam<TWrapCase>
+{
+};
 
 TEST_P(HighlightWrapTest, MatchAcrossAWrapLightsBothLines)
 {
@@ -161,7 +166,7 @@ TEST_P(HighlightWrapTest, MatchAcrossAWrapLightsBothLines)
     TLaidOut laid = LayOut(text);
     const std::vector<TTextMatch> matches = FindMatches(*laid.Source, ToGbk(QStringLiteral("林黛玉")));
     ASSERT_EQ(matches.size(), 1u);
-    EXPECT_EQ(matches[0], (TTextMatch{c.BlankLinesBefore, 78, 6}));
+    EXPECT_EQ(matches[0], (TTextMatch { c.BlankLinesBefore, 78, 6 }));
     const std::vector<TLineHighlight> pieces = HighlightsOf(laid.Pages, *laid.Source, matches[0]);
     EXPECT_EQ(pieces, c.Expected);
 
@@ -176,8 +181,8 @@ TEST_P(HighlightWrapTest, MatchAcrossAWrapLightsBothLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wraps, HighlightWrapTest,
-    testing::Values(TWrapCase{"WithinAPage", 0, {{0, 0, 78, 80}, {0, 1, 0, 4}}},
-        TWrapCase{"AcrossAPageEnd", 39, {{0, 39, 78, 80}, {1, 0, 0, 4}}}),
+    testing::Values(TWrapCase { "WithinAPage", 0, { { 0, 0, 78, 80 }, { 0, 1, 0, 4 } } },
+        TWrapCase { "AcrossAPageEnd", 39, { { 0, 39, 78, 80 }, { 1, 0, 0, 4 } } }),
     [](const testing::TestParamInfo<TWrapCase>& info) { return std::string(info.param.Name); });
 
 TEST(HighlightTest, MatchWithinOneLineLightsItsBytes)
@@ -185,7 +190,7 @@ TEST(HighlightTest, MatchWithinOneLineLightsItsBytes)
     TLaidOut laid = LayOut(QStringLiteral("ab\n甲乙丙丁"));
     const std::vector<TTextMatch> matches = FindMatches(*laid.Source, ToGbk(QStringLiteral("乙丙")));
     ASSERT_EQ(matches.size(), 1u);
-    EXPECT_EQ(HighlightsOf(laid.Pages, *laid.Source, matches[0]), (std::vector<TLineHighlight>{{0, 1, 2, 6}}));
+    EXPECT_EQ(HighlightsOf(laid.Pages, *laid.Source, matches[0]), (std::vector<TLineHighlight> { { 0, 1, 2, 6 } }));
 }
 
 TEST(TextSearchTest, NewQueryCancelsTheOldOne)

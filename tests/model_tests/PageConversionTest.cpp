@@ -11,7 +11,8 @@
 namespace
 {
 
-class PageConversion : public testing::Test {
+class PageConversion : public testing::Test
+{
 protected:
     // One page per 40 source lines; every line short enough not to wrap.
     void Build(const QStringList& lines)

@@ -6,7 +6,8 @@
 
 #include <random>
 
-namespace {
+namespace
+{
 
 // The wrap worked out one position at a time: the reference.
 std::vector<TPiece> CutBySteps(QByteArrayView line, int n)
@@ -14,7 +15,7 @@ std::vector<TPiece> CutBySteps(QByteArrayView line, int n)
     std::vector<TPiece> pieces;
     const qsizetype length = line.size();
     if (n >= length)
-        return {{0, int32_t(length)}};
+        return { { 0, int32_t(length) } };
     std::vector<bool> lead(size_t(length), false);
     for (qsizetype i = 0; i < length;) {
         lead[size_t(i)] = IsGbkLeadByte(uchar(line[i]));
@@ -23,11 +24,11 @@ std::vector<TPiece> CutBySteps(QByteArrayView line, int n)
     qsizetype start = 0;
     while (start + n < length) {
         const qsizetype piece = lead[size_t(start + n - 1)] ? n - 1 : n;
-        pieces.push_back({int32_t(start), int32_t(piece)});
+        pieces.push_back({ int32_t(start), int32_t(piece) });
         start += piece;
     }
     if (start < length)
-        pieces.push_back({int32_t(start), int32_t(length - start)});
+        pieces.push_back({ int32_t(start), int32_t(length - start) });
     return pieces;
 }
 
@@ -48,7 +49,7 @@ QByteArray Hanzi(int count)
 // range, mixed with digits that shift them onto odd offsets.
 QByteArray RandomLine(std::mt19937& random, qsizetype length)
 {
-    static const QByteArray characters[] = {ToGbk(u"一"), ToGbk(u"丂"), ToGbk(u"　"), ToGbk(u"，"), "7"};
+    static const QByteArray characters[] = { ToGbk(u"一"), ToGbk(u"丂"), ToGbk(u"　"), ToGbk(u"，"), "7" };
     QByteArray line;
     while (line.size() < length)
         line += characters[random() % 5 == 0 ? 4 : random() % 4];
@@ -65,7 +66,8 @@ TLineFont Font(int width, int height)
 }
 
 // Pages of a book, with the fonts and spacing of a typical setting.
-class Pagination : public ::testing::Test {
+class Pagination : public ::testing::Test
+{
 protected:
     void Build(const QByteArray& gbk)
     {
@@ -98,14 +100,14 @@ TEST(CutByBytes, CutsAtMostNBytesWithoutSplittingACharacter)
         QByteArray Line;
         std::vector<TPiece> Pieces;
     } const cases[] = {
-        {"empty line is one empty piece", "", {{0, 0}}},
-        {"80 bytes", QByteArray(80, 'a'), {{0, 80}}},
-        {"81 bytes", QByteArray(81, 'a'), {{0, 80}, {80, 1}}},
-        {"160 single bytes", QByteArray(160, 'a'), {{0, 80}, {80, 80}}},
-        {"40 double-byte characters", Hanzi(40), {{0, 80}}},
-        {"41 double-byte characters", Hanzi(41), {{0, 80}, {80, 2}}},
-        {"byte 80 a lead byte", "a" + Hanzi(40), {{0, 79}, {79, 2}}},
-        {"long mixed line", "a" + Hanzi(80) + "b", {{0, 79}, {79, 80}, {159, 3}}},
+        { "empty line is one empty piece", "", { { 0, 0 } } },
+        { "80 bytes", QByteArray(80, 'a'), { { 0, 80 } } },
+        { "81 bytes", QByteArray(81, 'a'), { { 0, 80 }, { 80, 1 } } },
+        { "160 single bytes", QByteArray(160, 'a'), { { 0, 80 }, { 80, 80 } } },
+        { "40 double-byte characters", Hanzi(40), { { 0, 80 } } },
+        { "41 double-byte characters", Hanzi(41), { { 0, 80 }, { 80, 2 } } },
+        { "byte 80 a lead byte", "a" + Hanzi(40), { { 0, 79 }, { 79, 2 } } },
+        { "long mixed line", "a" + Hanzi(80) + "b", { { 0, 79 }, { 79, 80 }, { 159, 3 } } },
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Cut(c.Line, 80), c.Pieces) << c.Name;
@@ -125,15 +127,15 @@ TEST(CutByBytes, MatchesStepByStepCutOnRandomLines)
     std::mt19937 random(42);
     for (int round = 0; round < 500; ++round) {
         const QByteArray line = RandomLine(random, qsizetype(random() % 700));
-        for (int n : {80, 79, 7, 2})
+        for (int n : { 80, 79, 7, 2 })
             ASSERT_EQ(Cut(line, n), CutBySteps(line, n)) << "n " << n << " line " << line.toHex().toStdString();
     }
 }
 
 TEST(CutByBytes, WidthOneEndsOnDoubleByteCharacters)
 {
-    EXPECT_EQ(Cut("a" + Hanzi(2), 1), (std::vector<TPiece>{{0, 1}, {1, 2}, {3, 2}}));
-    EXPECT_EQ(Cut("ab", 0), (std::vector<TPiece>{{0, 1}, {1, 1}}));
+    EXPECT_EQ(Cut("a" + Hanzi(2), 1), (std::vector<TPiece> { { 0, 1 }, { 1, 2 }, { 3, 2 } }));
+    EXPECT_EQ(Cut("ab", 0), (std::vector<TPiece> { { 0, 1 }, { 1, 1 } }));
 }
 
 TEST(ClassifyLine, EveryLineIsBodyText)
@@ -154,7 +156,7 @@ TEST_F(Pagination, FortyLinesFillOnePageAndTheFortyFirstStartsAnother)
     EXPECT_EQ(FPages[1].Height, FPages[0].Height);
     EXPECT_EQ(FPages[0].Height, 16 * 40 + 4 * 39 + 189);
     EXPECT_EQ(FPages[0].Width, 640 + 125);
-    EXPECT_EQ(FPages[1].LinePos[0], (TLinePos{0, 40}));
+    EXPECT_EQ(FPages[1].LinePos[0], (TLinePos { 0, 40 }));
 }
 
 TEST_F(Pagination, FillsEveryFieldOfAPage)
@@ -162,8 +164,8 @@ TEST_F(Pagination, FillsEveryFieldOfAPage)
     Build(Lines(2, "ab") + "\r\n" + Hanzi(41));
     ASSERT_EQ(FPages.size(), 1u);
     const TOnePage& page = FPages[0];
-    const TLinePos positions[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {80, 3}};
-    const QByteArray lines[] = {"ab", "ab", "", Hanzi(40), Hanzi(1)};
+    const TLinePos positions[] = { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 }, { 80, 3 } };
+    const QByteArray lines[] = { "ab", "ab", "", Hanzi(40), Hanzi(1) };
     ASSERT_EQ(page.Lines.count(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(page.LinePos[i], positions[i]) << i;
@@ -187,12 +189,12 @@ TEST_F(Pagination, PageEndingInsideALineContinuesIt)
     Build(Lines(39) + QByteArray(160, 'a') + "\r\nz");
     ASSERT_EQ(FPages.size(), 2u);
     EXPECT_TRUE(FPages[0].EndsInLine);
-    EXPECT_EQ(FPages[1].LinePos[0], (TLinePos{80, 39}));
+    EXPECT_EQ(FPages[1].LinePos[0], (TLinePos { 80, 39 }));
 
     Build(Lines(38) + QByteArray(160, 'a') + "\r\nz");
     ASSERT_EQ(FPages.size(), 2u);
     EXPECT_FALSE(FPages[0].EndsInLine);
-    EXPECT_EQ(FPages[1].LinePos[0], (TLinePos{0, 39}));
+    EXPECT_EQ(FPages[1].LinePos[0], (TLinePos { 0, 39 }));
 }
 
 TEST_F(Pagination, TotalCharsCountsUtf16UnitsOfEveryLine)
@@ -229,7 +231,7 @@ TEST_F(Pagination, PositionsIncreaseAndPagesAreFull)
     Build(book);
     ASSERT_GT(FPages.size(), 5u);
     const TSourceText source(FText.Text);
-    TLinePos last{-1, -1};
+    TLinePos last { -1, -1 };
     qsizetype lines = 0;
     for (size_t p = 0; p < FPages.size(); ++p) {
         const TOnePage& page = FPages[p];
@@ -260,7 +262,7 @@ TEST_F(Pagination, RebuildReleasesTheOldBook)
         FPages[i].Lines.replace(0, "converted");
     }
     FPages.SetConvertMode(2);
-    FPages.SetHighlights({{1, 0, 0, 1}});
+    FPages.SetHighlights({ { 1, 0, 0, 1 } });
     const TTextFile oldText = FText;
     Build(Lines(39) + QByteArray(100, 'b') + "\r\n" + Lines(78));
     ASSERT_EQ(FPages.size(), 3u);
@@ -284,10 +286,10 @@ TEST_F(Pagination, SourceTextOfAPageSpansItsLines)
     QByteArrayList first(39, "ab");
     first.append(QByteArray(80, 'c'));
     EXPECT_EQ(SourceTextOf(FPages[0], *FPages.Source()), first);
-    QByteArrayList second{QByteArray(20, 'c')};
+    QByteArrayList second { QByteArray(20, 'c') };
     second.append(QByteArrayList(39, "de"));
     EXPECT_EQ(SourceTextOf(FPages[1], *FPages.Source()), second);
-    EXPECT_EQ(SourceTextOf(FPages[2], *FPages.Source()), QByteArrayList({"fg"}));
+    EXPECT_EQ(SourceTextOf(FPages[2], *FPages.Source()), QByteArrayList({ "fg" }));
 }
 
 TEST(GatherPageText, TakesTheSpanInclusive)
@@ -297,11 +299,11 @@ TEST(GatherPageText, TakesTheSpanInclusive)
         int32_t StartOffset, StartLine, EndLine, EndOffset;
         QByteArrayList Expected;
     } const cases[] = {
-        {2, 0, 2, 1, {"cdef", "ghi", "jk"}},
-        {1, 1, 1, 1, {"h"}},
-        {0, 0, 0, 5, {"abcdef"}},
-        {0, 1, 2, -1, {"ghi", ""}},
-        {0, 2, 1, 0, {}},
+        { 2, 0, 2, 1, { "cdef", "ghi", "jk" } },
+        { 1, 1, 1, 1, { "h" } },
+        { 0, 0, 0, 5, { "abcdef" } },
+        { 0, 1, 2, -1, { "ghi", "" } },
+        { 0, 2, 1, 0, {} },
     };
     for (const TCase& c : cases) {
         QByteArrayList target;
@@ -310,7 +312,8 @@ TEST(GatherPageText, TakesTheSpanInclusive)
     }
 }
 
-namespace {
+namespace
+{
 
 // The lookup as a plain scan from the first page: the reference.
 int FindPageByScan(const TPages& pages, TLinePos pos)
@@ -341,10 +344,9 @@ TEST_F(Pagination, FindPageOfPosFindsThePageOfEveryStoredPosition)
     EXPECT_GT(FPages[2].LinePos[0].Offset, 0);
 
     for (int line = 0; line < 83; ++line)
-        for (int offset : {0, 1, 79, 80, 81, 799, 800, 4000, 8013, 8014, 100000}) {
-            const TLinePos pos{offset, line};
-            ASSERT_EQ(FindPageOfPos(FPages, PositionText(pos)), FindPageByScan(FPages, pos))
-                << offset << "/" << line;
+        for (int offset : { 0, 1, 79, 80, 81, 799, 800, 4000, 8013, 8014, 100000 }) {
+            const TLinePos pos { offset, line };
+            ASSERT_EQ(FindPageOfPos(FPages, PositionText(pos)), FindPageByScan(FPages, pos)) << offset << "/" << line;
         }
 }
 
@@ -356,16 +358,11 @@ TEST_F(Pagination, FindPageOfPosRejectsWhatNoPageHolds)
         const char* Position;
         int Page;
     } const cases[] = {
-        {"0/0", 0},
-        {"0/45", 1},
-        {"2/50", 1},  // inside the last display line
-        {"3/50", -1}, // just past the end
-        {"0/51", -1},
-        {"0/99999", -1},
-        {"", -1},
-        {"12", -1},   // no "/"
-        {"abc/def", 0}, // text that is no integer counts as 0
-        {"0/40/7", 0},  // "40/7" is no integer
+        { "0/0", 0 }, { "0/45", 1 }, { "2/50", 1 }, // inside the last display line
+        { "3/50", -1 }, // just past the end
+        { "0/51", -1 }, { "0/99999", -1 }, { "", -1 }, { "12", -1 }, // no "/"
+        { "abc/def", 0 }, // text that is no integer counts as 0
+        { "0/40/7", 0 }, // "40/7" is no integer
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FindPageOfPos(FPages, QString::fromLatin1(c.Position)), c.Page) << c.Position;
@@ -396,8 +393,8 @@ TEST_F(Pagination, PageFirstTextSkipsBlankLines)
 TEST(RemoveLastPage, DropsOnePageOrNothing)
 {
     TPages pages;
-    pages.Append({0, 0});
-    pages.Append({0, 1});
+    pages.Append({ 0, 0 });
+    pages.Append({ 0, 1 });
     RemoveLastPage(pages);
     EXPECT_EQ(pages.size(), 1u);
     RemoveLastPage(pages);
@@ -416,14 +413,14 @@ TEST(CutByBytesFourByte, FourByteCharactersAreNeverSplit)
         int N;
         std::vector<TPiece> Pieces;
     } const cases[] = {
-        {"a" + emoji.repeated(20), 80, {{0, 77}, {77, 4}}},
-        {"ab" + emoji.repeated(20), 80, {{0, 78}, {78, 4}}},
-        {"abc" + emoji.repeated(20), 80, {{0, 79}, {79, 4}}},
-        {emoji.repeated(20) + "x", 80, {{0, 80}, {80, 1}}},
-        {"a" + emoji + ToGbk(u"一"), 3, {{0, 1}, {1, 4}, {5, 2}}},
-        {emoji + emoji, 1, {{0, 4}, {4, 4}}},
+        { "a" + emoji.repeated(20), 80, { { 0, 77 }, { 77, 4 } } },
+        { "ab" + emoji.repeated(20), 80, { { 0, 78 }, { 78, 4 } } },
+        { "abc" + emoji.repeated(20), 80, { { 0, 79 }, { 79, 4 } } },
+        { emoji.repeated(20) + "x", 80, { { 0, 80 }, { 80, 1 } } },
+        { "a" + emoji + ToGbk(u"一"), 3, { { 0, 1 }, { 1, 4 }, { 5, 2 } } },
+        { emoji + emoji, 1, { { 0, 4 }, { 4, 4 } } },
         // Pairs that only look like halves of a four-byte character.
-        {QByteArray::fromHex("8130") + "x" + emoji, 4, {{0, 3}, {3, 4}}},
+        { QByteArray::fromHex("8130") + "x" + emoji, 4, { { 0, 3 }, { 3, 4 } } },
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Cut(c.Line, c.N), c.Pieces) << c.Line.toHex().toStdString() << " n " << c.N;

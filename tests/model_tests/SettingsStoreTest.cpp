@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray ReadAll(const QString& path)
 {
@@ -69,21 +70,22 @@ QByteArray DefaultFileText()
            "ScrollSpeed=1000\r\n"
            "\r\n"
            "[TEXTFONT]\r\n"
-           "Name=" +
-           StringToNarrow(QStringLiteral("宋体")) +
-           "\r\n"
-           "Size=11\r\n"
-           "Color=0\r\n"
-           "Bold=0\r\n"
-           "Italic=0\r\n"
-           "Underline=0\r\n"
-           "StrikeOut=0\r\n"
-           "\r\n"
-           "[Quillmere]\r\n"
-           "ReopenLastBook=0\r\n";
+           "Name="
+        + StringToNarrow(QStringLiteral("宋体"))
+        + "\r\n"
+          "Size=11\r\n"
+          "Color=0\r\n"
+          "Bold=0\r\n"
+          "Italic=0\r\n"
+          "Underline=0\r\n"
+          "StrikeOut=0\r\n"
+          "\r\n"
+          "[Quillmere]\r\n"
+          "ReopenLastBook=0\r\n";
 }
 
-class SettingsStore : public testing::Test {
+class SettingsStore : public testing::Test
+{
 protected:
     QTemporaryDir FDir;
     QString FPath = FDir.filePath(SettingsFileName);
@@ -96,7 +98,7 @@ TEST_F(SettingsStore, MissingFileGivesDefaultsAndSaveWritesAllKeys)
     const TSettingsLoad loaded = LoadSettingsFile(FPath);
     EXPECT_TRUE(loaded.Status.Ok);
     EXPECT_TRUE(loaded.Status.Missing);
-    ExpectSameSettings(loaded.Settings, TSettings{});
+    ExpectSameSettings(loaded.Settings, TSettings {});
     EXPECT_EQ(loaded.Settings.TextFont.Name, QStringLiteral("宋体"));
     EXPECT_EQ(loaded.Settings.TextFont.MaxBytes, 80);
 
@@ -146,21 +148,21 @@ TEST_F(SettingsStore, HandEditedNumbersAreHeldToTheRangesOfTheirControls)
     };
     // Each of these once crashed, froze or exhausted memory at open.
     const TCase cases[] = {
-        {"[PAGE]\nLineSpacing=-31\n", &TSettings::LineSpacing, 0},
-        {"[PAGE]\nLineSpacing=100000\n", &TSettings::LineSpacing, 20},
-        {"[PAGE]\nScrollSpeed=0\n", &TSettings::ScrollSpeed, 500},
-        {"[PAGE]\nScrollSpeed=99999\n", &TSettings::ScrollSpeed, 5000},
-        {"[VIEWER]\nHisFileCount=-3\n", &TSettings::HisFileCount, 5},
-        {"[VIEWER]\nHisFolderCount=1000\n", &TSettings::HisFolderCount, 30},
-        {"[VIEWER]\nHisFileCount=12\n", &TSettings::HisFileCount, 12},
+        { "[PAGE]\nLineSpacing=-31\n", &TSettings::LineSpacing, 0 },
+        { "[PAGE]\nLineSpacing=100000\n", &TSettings::LineSpacing, 20 },
+        { "[PAGE]\nScrollSpeed=0\n", &TSettings::ScrollSpeed, 500 },
+        { "[PAGE]\nScrollSpeed=99999\n", &TSettings::ScrollSpeed, 5000 },
+        { "[VIEWER]\nHisFileCount=-3\n", &TSettings::HisFileCount, 5 },
+        { "[VIEWER]\nHisFolderCount=1000\n", &TSettings::HisFolderCount, 30 },
+        { "[VIEWER]\nHisFileCount=12\n", &TSettings::HisFileCount, 12 },
     };
     for (const TCase& c : cases) {
         WriteFile(FPath, c.File);
         EXPECT_EQ(LoadSettingsFile(FPath).Settings.*c.Field, c.Expected) << c.File;
     }
 
-    const std::pair<const char*, int> sizes[] = {
-        {"0x10", 16}, {"999", 24}, {"0", 8}, {"-5", 8}, {"2147483647", 24}};
+    const std::pair<const char*, int> sizes[]
+        = { { "0x10", 16 }, { "999", 24 }, { "0", 8 }, { "-5", 8 }, { "2147483647", 24 } };
     for (const auto& [text, expected] : sizes) {
         WriteFile(FPath, QByteArray("[TEXTFONT]\nSize=") + text + "\n");
         EXPECT_EQ(LoadSettingsFile(FPath).Settings.TextFont.Size, expected) << text;
@@ -179,11 +181,11 @@ TEST_F(SettingsStore, DamagedFileKeepsWhatCanBeReadAndSaveRepairsIt)
     EXPECT_EQ(loaded.Settings.ViewerColor, 255);
     EXPECT_EQ(loaded.Settings.LineSpacing, 6); // under a header without "]"
 
-    ASSERT_TRUE(SaveSettingsFile(FPath, TSettings{}).Ok);
+    ASSERT_TRUE(SaveSettingsFile(FPath, TSettings {}).Ok);
     const QByteArray saved = ReadAll(FPath);
     EXPECT_TRUE(saved.contains("HisFileCount=10\r\n"));
     EXPECT_TRUE(saved.contains("AutoLocation=1\r\n"));
-    ExpectSameSettings(LoadSettingsFile(FPath).Settings, TSettings{});
+    ExpectSameSettings(LoadSettingsFile(FPath).Settings, TSettings {});
 }
 
 TEST_F(SettingsStore, SaveKeepsKeysAndSectionsOfOthers)
@@ -204,12 +206,12 @@ TEST_F(SettingsStore, UnreadableFileGivesDefaultsWithError)
     const TSettingsLoad loaded = LoadSettingsFile(FPath);
     EXPECT_FALSE(loaded.Status.Ok);
     EXPECT_FALSE(loaded.Status.Error.isEmpty());
-    ExpectSameSettings(loaded.Settings, TSettings{});
+    ExpectSameSettings(loaded.Settings, TSettings {});
 }
 
 TEST_F(SettingsStore, SaveIntoMissingFolderReportsError)
 {
-    const TSaveResult result = SaveSettingsFile(FDir.filePath("gone/Options.ini"), TSettings{});
+    const TSaveResult result = SaveSettingsFile(FDir.filePath("gone/Options.ini"), TSettings {});
     EXPECT_FALSE(result.Ok);
     EXPECT_FALSE(result.Error.isEmpty());
 }

@@ -1,8 +1,8 @@
 // The sparse line table and the pages made on demand, against plain
 // reference walks over the same text.
 
-#include "app/model/Pagination.h"
 #include "app/model/SourceLines.h"
+#include "app/model/Pagination.h"
 #include "app/model/TextReader.h"
 #include "bench/BookGenerator.h"
 #include "common/Gbk.h"
@@ -13,7 +13,8 @@
 
 #include <random>
 
-namespace {
+namespace
+{
 
 struct TRefLine {
     qsizetype Start;
@@ -28,13 +29,13 @@ std::vector<TRefLine> SplitBySteps(const QByteArray& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
             continue;
-        lines.push_back({start, i - start});
+        lines.push_back({ start, i - start });
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines.push_back({start, text.size() - start});
+        lines.push_back({ start, text.size() - start });
     return lines;
 }
 
@@ -43,8 +44,8 @@ std::vector<TRefLine> SplitBySteps(const QByteArray& text)
 QByteArray MixedText(uint32_t seed, int lines)
 {
     std::mt19937 random(seed);
-    static const QByteArray characters[] = {"a", "7", ToGbk(u"一"), ToGbk(u"，"), QByteArray::fromHex("8139EF30")};
-    static const QByteArray ends[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
+    static const QByteArray characters[] = { "a", "7", ToGbk(u"一"), ToGbk(u"，"), QByteArray::fromHex("8139EF30") };
+    static const QByteArray ends[] = { "\r\n", "\n", "\r", "\r\r\n", "\n\n" };
     QByteArray text;
     for (int k = 0; k < lines; ++k) {
         const int kind = int(random() % 10);
@@ -61,16 +62,16 @@ QByteArray MixedText(uint32_t seed, int lines)
 
 TEST(SourceLines, TableFindsEveryLineAndByte)
 {
-    for (const QByteArray& text : {QByteArray(), QByteArray("\n"), QByteArray("a"), QByteArray("\r\n\r\n"),
-                                   QByteArray("a\rb\nc\r\nd"), QByteArray(5000, 'x') + "\n\n" + QByteArray(70, 'y'),
-                                   MixedText(1, 3000), MixedText(2, 300) + "tail"}) {
+    for (const QByteArray& text :
+        { QByteArray(), QByteArray("\n"), QByteArray("a"), QByteArray("\r\n\r\n"), QByteArray("a\rb\nc\r\nd"),
+            QByteArray(5000, 'x') + "\n\n" + QByteArray(70, 'y'), MixedText(1, 3000), MixedText(2, 300) + "tail" }) {
         const std::vector<TRefLine> expected = SplitBySteps(text);
         const TSourceText source(text);
         ASSERT_EQ(source.LineCount(), qsizetype(expected.size())) << text.left(40).toStdString();
         std::vector<TRefLine> walked;
         source.ForEachLine([&](qsizetype k, qsizetype start, QByteArrayView line) {
             EXPECT_EQ(k, qsizetype(walked.size()));
-            walked.push_back({start, line.size()});
+            walked.push_back({ start, line.size() });
             return true;
         });
         ASSERT_EQ(walked.size(), expected.size());
@@ -101,7 +102,7 @@ std::vector<TLinePos> WholeLineCut(const TPages& pages, int maxBytes)
     pages.Source()->ForEachLine([&](qsizetype k, qsizetype, QByteArrayView line) {
         CutByBytes(pieces, line, maxBytes);
         for (const TPiece& piece : pieces)
-            positions.push_back({piece.Offset, int32_t(k)});
+            positions.push_back({ piece.Offset, int32_t(k) });
         return true;
     });
     return positions;
@@ -118,8 +119,8 @@ TEST(SourceLines, MadePagesHoldTheWholeLineCut)
     const QByteArray generated = ReadTextFile(path).Text;
     const QByteArray longLines = MixedText(3, 400) + QByteArray(3, 'z') + ToGbk(QString(300000, QChar(u'一')))
         + QByteArray::fromHex("8139EF30").repeated(5000) + "\r\nend";
-    for (const QByteArray& text : {generated, longLines}) {
-        for (const int maxBytes : {1, 2, 3, 33, MaxLineBytes}) {
+    for (const QByteArray& text : { generated, longLines }) {
+        for (const int maxBytes : { 1, 2, 3, 33, MaxLineBytes }) {
             TLineFont body;
             body.MaxBytes = maxBytes;
             TPages pages;
@@ -153,7 +154,7 @@ TEST(SourceLines, PageStateOutlivesTheMadePage)
     ASSERT_EQ(pages.size(), 1000u);
     pages.AddBox(500);
     pages.SetBookmarked(500, true);
-    pages.SetHighlights({{500, 3, 1, 4}});
+    pages.SetHighlights({ { 500, 3, 1, 4 } });
     pages.SetConvertMode(1);
     const TOnePage& held = pages[500];
     EXPECT_EQ(held.Lines.at(0), "line 20000");

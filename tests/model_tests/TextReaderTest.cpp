@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray Utf16(const QString& text, bool bigEndian)
 {
@@ -39,7 +40,8 @@ QList<QByteArray> LinesOf(const TTextFile& text)
     return lines;
 }
 
-class TextReader : public ::testing::Test {
+class TextReader : public ::testing::Test
+{
 protected:
     QString Write(const QByteArray& bytes, const QString& name = QStringLiteral("book.txt"))
     {
@@ -58,25 +60,32 @@ protected:
 TEST_F(TextReader, DetectsEncodingFromFirstBytes)
 {
     const QString text = u"第一章 开始\r\n　　他说：“你好。”\r\nabc"_qs;
-    const QList<QByteArray> lines = {ToGbk(u"第一章 开始"), ToGbk(u"　　他说：“你好。”"), "abc"};
+    const QList<QByteArray> lines = { ToGbk(u"第一章 开始"), ToGbk(u"　　他说：“你好。”"), "abc" };
     struct TCase {
         const char* Name;
         QByteArray Bytes;
         int Encoding;
         QList<QByteArray> Lines;
     } const cases[] = {
-        {"gbk", ToGbk(text), EncodingAnsi, lines},
-        {"utf-16 le", Le + Utf16(text, false), EncodingUtf16Le, lines},
-        {"utf-16 be equals le", Be + Utf16(text, true), EncodingUtf16Be, lines},
-        {"utf-8 with signature", Utf8Mark + text.toUtf8(), EncodingUtf8, lines},
-        {"utf-8 without signature", text.toUtf8(), EncodingUtf8NoMark, lines},
-        {"third byte after EF BB is skipped whatever it is", "\xEF\xBB" "AB", EncodingUtf8, {"B"}},
-        {"empty file", "", EncodingAnsi, {}},
-        {"one byte", "A", EncodingAnsi, {"A"}},
-        {"mark only", Le, EncodingUtf16Le, {}},
-        {"odd last byte of utf-16 is one replacement", Le + QByteArray("A\0B", 3), EncodingUtf16Le, {"A" + R}},
-        {"characters gbk lacks are kept", Le + Utf16(u"a😀ก"_qs, false), EncodingUtf16Le, {ToGbk(u"a😀ก"_qs)}},
-        {"broken utf-8 shows one replacement each", Utf8Mark + "a\xE4\xB8" "b\x80", EncodingUtf8, {"a" + R + "b" + R}},
+        { "gbk", ToGbk(text), EncodingAnsi, lines },
+        { "utf-16 le", Le + Utf16(text, false), EncodingUtf16Le, lines },
+        { "utf-16 be equals le", Be + Utf16(text, true), EncodingUtf16Be, lines },
+        { "utf-8 with signature", Utf8Mark + text.toUtf8(), EncodingUtf8, lines },
+        { "utf-8 without signature", text.toUtf8(), EncodingUtf8NoMark, lines },
+        { "third byte after EF BB is skipped whatever it is",
+            "\xEF\xBB"
+            "AB",
+            EncodingUtf8, { "B" } },
+        { "empty file", "", EncodingAnsi, {} },
+        { "one byte", "A", EncodingAnsi, { "A" } },
+        { "mark only", Le, EncodingUtf16Le, {} },
+        { "odd last byte of utf-16 is one replacement", Le + QByteArray("A\0B", 3), EncodingUtf16Le, { "A" + R } },
+        { "characters gbk lacks are kept", Le + Utf16(u"a😀ก"_qs, false), EncodingUtf16Le, { ToGbk(u"a😀ก"_qs) } },
+        { "broken utf-8 shows one replacement each",
+            Utf8Mark
+                + "a\xE4\xB8"
+                  "b\x80",
+            EncodingUtf8, { "a" + R + "b" + R } },
     };
     for (const TCase& c : cases) {
         const TTextFile file = ReadTextFile(Write(c.Bytes));
@@ -92,16 +101,16 @@ TEST(TextReaderLines, LfCrAndCrLfEndLinesAlike)
         QByteArray Text;
         QList<QByteArray> Lines;
     } const cases[] = {
-        {"a\r\nb\r\nc", {"a", "b", "c"}},
-        {"a\nb\nc", {"a", "b", "c"}},
-        {"a\rb\rc", {"a", "b", "c"}},
-        {"a\r\nb\r\n", {"a", "b"}}, // a final line end adds no empty line
-        {"a\r\n\r\nb", {"a", "", "b"}},
-        {"a\n\rb", {"a", "", "b"}}, // LF then CR is two line ends
-        {"a\r\r\nb", {"a", "", "b"}},
-        {"\n", {""}},
-        {"", {}},
-        {"\t a \t", {"\t a \t"}},
+        { "a\r\nb\r\nc", { "a", "b", "c" } },
+        { "a\nb\nc", { "a", "b", "c" } },
+        { "a\rb\rc", { "a", "b", "c" } },
+        { "a\r\nb\r\n", { "a", "b" } }, // a final line end adds no empty line
+        { "a\r\n\r\nb", { "a", "", "b" } },
+        { "a\n\rb", { "a", "", "b" } }, // LF then CR is two line ends
+        { "a\r\r\nb", { "a", "", "b" } },
+        { "\n", { "" } },
+        { "", {} },
+        { "\t a \t", { "\t a \t" } },
     };
     for (const TCase& c : cases)
         EXPECT_EQ(LinesOf(TextFromGbk(c.Text)), c.Lines) << c.Text.toStdString();
@@ -110,7 +119,7 @@ TEST(TextReaderLines, LfCrAndCrLfEndLinesAlike)
 TEST(TextReaderLines, TextEndsAtFirstNul)
 {
     const TTextFile text = TextFromGbk(QByteArray("ab\r\ncd\0ef\r\ngh", 13));
-    EXPECT_EQ(LinesOf(text), QList<QByteArray>({"ab", "cd"}));
+    EXPECT_EQ(LinesOf(text), QList<QByteArray>({ "ab", "cd" }));
     EXPECT_EQ(text.Text, "ab\r\ncd");
     EXPECT_TRUE(LinesOf(TextFromGbk(QByteArray("\0abc", 4))).empty());
 }
@@ -118,10 +127,10 @@ TEST(TextReaderLines, TextEndsAtFirstNul)
 TEST_F(TextReader, NulEndsTheTextInEveryEncoding)
 {
     const QString text = QStringLiteral("ab\r\ncd") + QChar(0) + QStringLiteral("ef\r\ngh");
-    for (const QByteArray& bytes : {ToGbk(text), Le + Utf16(text, false), Be + Utf16(text, true),
-                                    Utf8Mark + text.toUtf8()}) {
+    for (const QByteArray& bytes :
+        { ToGbk(text), Le + Utf16(text, false), Be + Utf16(text, true), Utf8Mark + text.toUtf8() }) {
         const TTextFile file = ReadTextFile(Write(bytes));
-        EXPECT_EQ(LinesOf(file), QList<QByteArray>({"ab", "cd"})) << file.Encoding;
+        EXPECT_EQ(LinesOf(file), QList<QByteArray>({ "ab", "cd" })) << file.Encoding;
         EXPECT_EQ(file.Text, "ab\r\ncd") << file.Encoding;
     }
 }
@@ -164,7 +173,7 @@ TEST_F(TextReader, DigestIsUpperCaseMd5OfAllBytes)
     // The byte order mark and what follows a NUL count too.
     const QByteArray bytes = Le + Utf16(u"a"_qs, false) + QByteArray(3, '\0') + "tail";
     EXPECT_EQ(FileDigest(Write(bytes)),
-              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper()));
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper()));
 }
 
 TEST_F(TextReader, DigestWhileReadingEqualsDigestAlone)
@@ -210,7 +219,8 @@ TEST_F(TextReader, PendingDigestMayBeDroppedUnfinished)
 TEST_F(TextReader, MissingFileIsAnErrorWithItsReason)
 {
     const QString missing = FDir.filePath(QStringLiteral("missing.txt"));
-    for (const TTextFile& file : {ReadTextFile(missing), ReadTextFileWithDigest(missing), ReadTextFile(FDir.path())}) {
+    for (const TTextFile& file :
+        { ReadTextFile(missing), ReadTextFileWithDigest(missing), ReadTextFile(FDir.path()) }) {
         EXPECT_EQ(file.Encoding, EncodingError);
         EXPECT_FALSE(file.Error.isEmpty());
         EXPECT_TRUE(LinesOf(file).empty());
@@ -227,9 +237,9 @@ TEST_F(TextReader, FileOf2GiBIsRefusedWithItsSize)
         const char16_t* Error;
     };
     const TCase cases[] = {
-        {MaxTextFileBytes + 1, u"文件太大（2.0 GB），只能打开小于 2 GB 的文件"},
-        {(qint64(5) << 30) / 2, u"文件太大（2.5 GB），只能打开小于 2 GB 的文件"},
-        {qint64(11) << 30, u"文件太大（11.0 GB），只能打开小于 2 GB 的文件"},
+        { MaxTextFileBytes + 1, u"文件太大（2.0 GB），只能打开小于 2 GB 的文件" },
+        { (qint64(5) << 30) / 2, u"文件太大（2.5 GB），只能打开小于 2 GB 的文件" },
+        { qint64(11) << 30, u"文件太大（11.0 GB），只能打开小于 2 GB 的文件" },
     };
     for (const TCase& c : cases) {
         const QString path = FDir.filePath(QStringLiteral("huge.txt"));
@@ -239,7 +249,8 @@ TEST_F(TextReader, FileOf2GiBIsRefusedWithItsSize)
         if (!file.resize(c.Bytes))
             GTEST_SKIP() << "no sparse file here";
         file.close();
-        for (const TTextFile& text : {ReadTextFile(path), ReadTextFileWithDigest(path), ReadTextFileDigestPending(path)}) {
+        for (const TTextFile& text :
+            { ReadTextFile(path), ReadTextFileWithDigest(path), ReadTextFileDigestPending(path) }) {
             EXPECT_EQ(text.Encoding, EncodingError);
             EXPECT_EQ(text.Failure, TReadFailure::TooLarge);
             EXPECT_EQ(text.Error, QString::fromUtf16(c.Error));
@@ -274,10 +285,10 @@ TEST_F(TextReader, ReadCalledOffFailsAndHoldsNothing)
     const std::atomic<bool> cancel = true;
     for (const QByteArray& bytes : cases) {
         const QString path = Write(bytes);
-        for (const TTextFile& read : {ReadTextFile(path, TEncodingChoice::Auto, &cancel),
+        for (const TTextFile& read : { ReadTextFile(path, TEncodingChoice::Auto, &cancel),
                  ReadTextFileWithDigest(path, TEncodingChoice::Auto, &cancel),
                  ReadTextFileDigestPending(path, TEncodingChoice::Auto, &cancel),
-                 ReadTextFileDigestPending(path, TEncodingChoice::Gbk, &cancel)}) {
+                 ReadTextFileDigestPending(path, TEncodingChoice::Gbk, &cancel) }) {
             EXPECT_EQ(read.Encoding, EncodingError) << bytes.size();
             EXPECT_EQ(read.Failure, TReadFailure::Cancelled);
             EXPECT_FALSE(read.Error.isEmpty());

@@ -73,7 +73,8 @@ QImage ReadGif(const QString& path, int* paletteSize)
     return image;
 }
 
-class SavePic : public testing::Test {
+class SavePic : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -331,7 +332,8 @@ void PrintTo(const TFormatCase& c, std::ostream* os)
     *os << c.Type;
 }
 
-class SavePicFormat : public SavePic, public testing::WithParamInterface<TFormatCase> {
+class SavePicFormat : public SavePic, public testing::WithParamInterface<TFormatCase>
+{
 };
 
 } // namespace

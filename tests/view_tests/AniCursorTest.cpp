@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // ------------------------------------------------------------ fixture builders
 
@@ -40,14 +41,20 @@ QByteArray Chunk(const char* tag, const QByteArray& body)
 // The picture every decoded frame is compared with: 5 x 3 (an odd width pads
 // every row), four colours, transparent corners. Row 0 is the top row, which a
 // bottom-up bitmap stores last.
-const QRgb Colours[4] = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(220, 20, 30), qRgb(10, 40, 200)};
+const QRgb Colours[4] = { qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(220, 20, 30), qRgb(10, 40, 200) };
 constexpr int PicW = 5, PicH = 3;
-int IndexAt(int x, int y) { return (x + 2 * y) % 4; }
-bool ClearAt(int x, int y) { return (x == 0 && y == 0) || (x == 4 && y == 2); }
+int IndexAt(int x, int y)
+{
+    return (x + 2 * y) % 4;
+}
+bool ClearAt(int x, int y)
+{
+    return (x == 0 && y == 0) || (x == 4 && y == 2);
+}
 
 struct TDibSpec {
     int Bpp = 24;
-    int PaletteSize = 0;             // entries written; 0 with a bpp <= 8 means the full 2^bpp
+    int PaletteSize = 0; // entries written; 0 with a bpp <= 8 means the full 2^bpp
     std::function<uint32_t(int, int)> Value; // palette index, or 0xAARRGGBB
     bool WithMask = true;
     int32_t Width = PicW;
@@ -138,12 +145,12 @@ QByteArray IconFile(int type, const std::vector<TIconImage>& images)
     return out;
 }
 
-QByteArray SolidCursor(QRgb colour, QPoint hot = {1, 2})
+QByteArray SolidCursor(QRgb colour, QPoint hot = { 1, 2 })
 {
     TDibSpec spec;
     spec.Bpp = 32;
     spec.Value = [=](int, int) { return colour; };
-    return IconFile(2, {{Dib(spec), PicW, PicH, hot}});
+    return IconFile(2, { { Dib(spec), PicW, PicH, hot } });
 }
 
 struct TAniSpec {
@@ -158,8 +165,8 @@ struct TAniSpec {
 QByteArray Ani(const TAniSpec& spec)
 {
     QByteArray header;
-    for (uint32_t v : {36u, spec.FrameCount.value_or(uint32_t(spec.Frames.size())), spec.Steps, 0u, 0u, 0u, 0u,
-             spec.DisplayRate, spec.Sequence ? 3u : 1u})
+    for (uint32_t v : { 36u, spec.FrameCount.value_or(uint32_t(spec.Frames.size())), spec.Steps, 0u, 0u, 0u, 0u,
+             spec.DisplayRate, spec.Sequence ? 3u : 1u })
         Put32(header, v);
     QByteArray body("ACON");
     body += Chunk("LIST", QByteArray("INFO") + Chunk("INAM", "test\0"));
@@ -186,10 +193,10 @@ QByteArray Ani(const TAniSpec& spec)
 TAniSpec ThreeFramesInFourSteps()
 {
     TAniSpec spec;
-    spec.Frames = {SolidCursor(Colours[1]), SolidCursor(Colours[2]), SolidCursor(Colours[3])};
+    spec.Frames = { SolidCursor(Colours[1]), SolidCursor(Colours[2]), SolidCursor(Colours[3]) };
     spec.Steps = 4;
-    spec.Rates = std::vector<uint32_t>{30, 5, 12, 5};
-    spec.Sequence = std::vector<uint32_t>{0, 1, 2, 1};
+    spec.Rates = std::vector<uint32_t> { 30, 5, 12, 5 };
+    spec.Sequence = std::vector<uint32_t> { 0, 1, 2, 1 };
     return spec;
 }
 
@@ -220,7 +227,7 @@ TEST(AniCursorTest, ShippedHandCursorHasItsFramesAndSequence)
         EXPECT_EQ(frame.Image.pixel(15, 22), qRgb(255, 255, 255)) << "the palm is white";
     }
     ASSERT_EQ(data.Steps.size(), 4u);
-    const int frames[] = {0, 1, 2, 1};
+    const int frames[] = { 0, 1, 2, 1 };
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(data.Steps[i].Frame, frames[i]);
         EXPECT_GT(data.Steps[i].Jiffies, 0);
@@ -236,7 +243,9 @@ struct TIconCase {
     bool PartialAlpha = false; // column 1 is half transparent
 };
 
-class IconImageTest : public testing::TestWithParam<TIconCase> {};
+class IconImageTest : public testing::TestWithParam<TIconCase>
+{
+};
 
 TEST_P(IconImageTest, DecodesColoursTransparencyAndRowOrder)
 {
@@ -262,7 +271,7 @@ QByteArray Paletted(int bpp, int paletteSize)
     spec.Bpp = bpp;
     spec.PaletteSize = paletteSize;
     spec.Value = [](int x, int y) { return uint32_t(IndexAt(x, y)); };
-    return IconFile(1, {{Dib(spec), PicW, PicH, {}}});
+    return IconFile(1, { { Dib(spec), PicW, PicH, {} } });
 }
 
 QByteArray Direct(int bpp, bool withAlpha, bool withMask)
@@ -277,7 +286,7 @@ QByteArray Direct(int bpp, bool withAlpha, bool withMask)
         const uint32_t alpha = ClearAt(x, y) ? 0 : x == 1 ? 128 : 255;
         return uint32_t(c & 0xFFFFFFu) | alpha << 24;
     };
-    return IconFile(1, {{Dib(spec), PicW, PicH, {}}});
+    return IconFile(1, { { Dib(spec), PicW, PicH, {} } });
 }
 
 QByteArray Png()
@@ -290,17 +299,17 @@ QByteArray Png()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return IconFile(1, {{png, PicW, PicH, {}}});
+    return IconFile(1, { { png, PicW, PicH, {} } });
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, IconImageTest,
-    testing::Values(TIconCase{"FourBitFullPalette", [] { return Paletted(4, 0); }},
-        TIconCase{"EightBitShortPalette", [] { return Paletted(8, 4); }},
-        TIconCase{"TwentyFourBitWithMask", [] { return Direct(24, false, true); }},
-        TIconCase{"ThirtyTwoBitAlpha", [] { return Direct(32, true, true); }, true},
-        TIconCase{"ThirtyTwoBitAlphaWithoutMask", [] { return Direct(32, true, false); }, true},
-        TIconCase{"ThirtyTwoBitZeroAlphaUsesMask", [] { return Direct(32, false, true); }},
-        TIconCase{"PngEntry", Png}),
+    testing::Values(TIconCase { "FourBitFullPalette", [] { return Paletted(4, 0); } },
+        TIconCase { "EightBitShortPalette", [] { return Paletted(8, 4); } },
+        TIconCase { "TwentyFourBitWithMask", [] { return Direct(24, false, true); } },
+        TIconCase { "ThirtyTwoBitAlpha", [] { return Direct(32, true, true); }, true },
+        TIconCase { "ThirtyTwoBitAlphaWithoutMask", [] { return Direct(32, true, false); }, true },
+        TIconCase { "ThirtyTwoBitZeroAlphaUsesMask", [] { return Direct(32, false, true); } },
+        TIconCase { "PngEntry", Png }),
     [](const testing::TestParamInfo<TIconCase>& info) { return std::string(info.param.Name); });
 
 TEST(IconImageTest, OneBitImageUsesItsTwoColoursAndMask)
@@ -308,7 +317,7 @@ TEST(IconImageTest, OneBitImageUsesItsTwoColoursAndMask)
     TDibSpec spec;
     spec.Bpp = 1;
     spec.Value = [](int x, int y) { return uint32_t((x + y) % 2); };
-    const TCursorFrameRead read = ReadIconImage(IconFile(1, {{Dib(spec), PicW, PicH, {}}}));
+    const TCursorFrameRead read = ReadIconImage(IconFile(1, { { Dib(spec), PicW, PicH, {} } }));
     ASSERT_TRUE(read.ok()) << read.Error.toStdString();
     EXPECT_EQ(qAlpha(read.Frame.Image.pixel(0, 0)), 0);
     EXPECT_EQ(read.Frame.Image.pixel(1, 0), Colours[1]);
@@ -322,9 +331,9 @@ TEST(IconImageTest, HotSpotFromCursorsCentreForIconsClampedToTheImage)
     spec.Bpp = 24;
     spec.Value = [](int, int) { return 0u; };
     const QByteArray dib = Dib(spec);
-    EXPECT_EQ(ReadIconImage(IconFile(2, {{dib, PicW, PicH, {3, 1}}})).Frame.HotSpot, QPoint(3, 1));
-    EXPECT_EQ(ReadIconImage(IconFile(1, {{dib, PicW, PicH, {}}})).Frame.HotSpot, QPoint(2, 1));
-    EXPECT_EQ(ReadIconImage(IconFile(2, {{dib, PicW, PicH, {60, 60}}})).Frame.HotSpot, QPoint(4, 2));
+    EXPECT_EQ(ReadIconImage(IconFile(2, { { dib, PicW, PicH, { 3, 1 } } })).Frame.HotSpot, QPoint(3, 1));
+    EXPECT_EQ(ReadIconImage(IconFile(1, { { dib, PicW, PicH, {} } })).Frame.HotSpot, QPoint(2, 1));
+    EXPECT_EQ(ReadIconImage(IconFile(2, { { dib, PicW, PicH, { 60, 60 } } })).Frame.HotSpot, QPoint(4, 2));
 }
 
 TEST(IconImageTest, PicksTheLargestImage)
@@ -336,7 +345,8 @@ TEST(IconImageTest, PicksTheLargestImage)
         spec.Value = [](int, int) { return 0u; };
         return Dib(spec);
     };
-    const QByteArray file = IconFile(1, {{dibOf(8), 8, 8, {}}, {dibOf(16), 16, 16, {}}, {dibOf(12), 12, 12, {}}});
+    const QByteArray file
+        = IconFile(1, { { dibOf(8), 8, 8, {} }, { dibOf(16), 16, 16, {} }, { dibOf(12), 12, 12, {} } });
     EXPECT_EQ(ReadIconImage(file).Frame.Image.size(), QSize(16, 16));
 }
 
@@ -348,7 +358,7 @@ TEST(AniCursorTest, SequenceAndRatesGiveTheSteps)
     ASSERT_TRUE(data.Error.isEmpty()) << data.Error.toStdString();
     ASSERT_EQ(data.Frames.size(), 3u);
     ASSERT_EQ(data.Steps.size(), 4u);
-    const int frames[] = {0, 1, 2, 1}, jiffies[] = {30, 5, 12, 5};
+    const int frames[] = { 0, 1, 2, 1 }, jiffies[] = { 30, 5, 12, 5 };
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(data.Steps[i].Frame, frames[i]);
         EXPECT_EQ(data.Steps[i].Jiffies, jiffies[i]);
@@ -359,7 +369,7 @@ TEST(AniCursorTest, SequenceAndRatesGiveTheSteps)
 TEST(AniCursorTest, WithoutSequenceFramesRunInOrderAtTheDisplayRate)
 {
     TAniSpec spec;
-    spec.Frames = {SolidCursor(Colours[1]), SolidCursor(Colours[2])};
+    spec.Frames = { SolidCursor(Colours[1]), SolidCursor(Colours[2]) };
     spec.DisplayRate = 0; // would spin the timer
     const TAniCursorData data = ReadAniCursor(Ani(spec));
     ASSERT_TRUE(data.Error.isEmpty()) << data.Error.toStdString();
@@ -394,7 +404,9 @@ struct TDamage {
     std::function<void(QByteArray&)> Apply;
 };
 
-class DamagedAniTest : public testing::TestWithParam<TDamage> {};
+class DamagedAniTest : public testing::TestWithParam<TDamage>
+{
+};
 
 TEST_P(DamagedAniTest, GivesNoFramesAndSaysWhy)
 {
@@ -410,33 +422,30 @@ TEST_P(DamagedAniTest, GivesNoFramesAndSaysWhy)
 constexpr int FramesField = 12, StepsField = 16;
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedAniTest,
-    testing::Values(
-        TDamage{"NotRiff", [](QByteArray& f) { f[0] = 'X'; }},
-        TDamage{"RiffSizeBeyondTheFile", [](QByteArray& f) { Patch32(f, 4, uint32_t(f.size())); }},
-        TDamage{"HugeFrameCount",
-            [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + FramesField, 0x7FFFFFFF); }},
-        TDamage{"ZeroFrames", [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + FramesField, 0); }},
-        TDamage{"MoreFramesThanIcons",
-            [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + FramesField, 4); }},
-        TDamage{"HugeStepCount",
-            [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + StepsField, 0xFFFFFFFF); }},
-        TDamage{"MoreStepsThanSequence",
-            [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + StepsField, 5); }},
-        TDamage{"SequenceNamesAMissingFrame", [](QByteArray& f) { Patch32(f, TagOffset(f, "seq ") + 8, 3); }},
-        TDamage{"ChunkLengthBeyondTheFile", [](QByteArray& f) { Patch32(f, TagOffset(f, "rate") + 4, 0xFFFFFFF0); }},
-        TDamage{"IconLengthBeyondItsList", [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 4, 0x10000); }},
-        TDamage{"NoHeader", [](QByteArray& f) { f.replace(TagOffset(f, "anih"), 4, "xxxx"); }},
-        TDamage{"IconDirectoryCountHuge", [](QByteArray& f) { f[TagOffset(f, "icon") + 8 + 4] = char(0xFF);
-                                              f[TagOffset(f, "icon") + 8 + 5] = char(0xFF); }},
-        TDamage{"IconImageOffsetOutside",
-            [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 6 + 12, 0xFFFFFF00); }},
-        TDamage{"BitmapWidthHuge",
-            [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 22 + 4, 100000); }},
-        TDamage{"BitmapWidthNegative",
-            [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 22 + 4, 0xFFFFFFF0); }},
-        TDamage{"BitmapCompressed", [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 22 + 16, 1); }},
-        TDamage{"BitmapHeaderSizeHuge",
-            [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 22, 0x7FFFFFFF); }}),
+    testing::Values(TDamage { "NotRiff", [](QByteArray& f) { f[0] = 'X'; } },
+        TDamage { "RiffSizeBeyondTheFile", [](QByteArray& f) { Patch32(f, 4, uint32_t(f.size())); } },
+        TDamage { "HugeFrameCount", [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + FramesField, 0x7FFFFFFF); } },
+        TDamage { "ZeroFrames", [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + FramesField, 0); } },
+        TDamage { "MoreFramesThanIcons", [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + FramesField, 4); } },
+        TDamage { "HugeStepCount", [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + StepsField, 0xFFFFFFFF); } },
+        TDamage { "MoreStepsThanSequence", [](QByteArray& f) { Patch32(f, TagOffset(f, "anih") + StepsField, 5); } },
+        TDamage { "SequenceNamesAMissingFrame", [](QByteArray& f) { Patch32(f, TagOffset(f, "seq ") + 8, 3); } },
+        TDamage { "ChunkLengthBeyondTheFile", [](QByteArray& f) { Patch32(f, TagOffset(f, "rate") + 4, 0xFFFFFFF0); } },
+        TDamage { "IconLengthBeyondItsList", [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 4, 0x10000); } },
+        TDamage { "NoHeader", [](QByteArray& f) { f.replace(TagOffset(f, "anih"), 4, "xxxx"); } },
+        TDamage { "IconDirectoryCountHuge",
+            [](QByteArray& f) {
+                f[TagOffset(f, "icon") + 8 + 4] = char(0xFF);
+                f[TagOffset(f, "icon") + 8 + 5] = char(0xFF);
+            } },
+        TDamage { "IconImageOffsetOutside",
+            [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 6 + 12, 0xFFFFFF00); } },
+        TDamage { "BitmapWidthHuge", [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 22 + 4, 100000); } },
+        TDamage {
+            "BitmapWidthNegative", [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 22 + 4, 0xFFFFFFF0); } },
+        TDamage { "BitmapCompressed", [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 22 + 16, 1); } },
+        TDamage {
+            "BitmapHeaderSizeHuge", [](QByteArray& f) { Patch32(f, TagOffset(f, "icon") + 8 + 22, 0x7FFFFFFF); } }),
     [](const testing::TestParamInfo<TDamage>& info) { return std::string(info.param.Name); });
 
 TEST(AniCursorTest, RandomCorruptionNeverYieldsInconsistentSteps)
@@ -476,7 +485,7 @@ TEST(AnimatedCursorTest, ShowsTheStepsFramesOnAttachedWidgets)
     animator.Attach(&widget);
     EXPECT_EQ(CursorColour(widget.cursor()), Colours[1]);
     EXPECT_EQ(widget.cursor().hotSpot(), QPoint(1, 2));
-    const QRgb expected[] = {Colours[2], Colours[3], Colours[2], Colours[1]};
+    const QRgb expected[] = { Colours[2], Colours[3], Colours[2], Colours[1] };
     for (QRgb colour : expected) {
         animator.Advance();
         EXPECT_EQ(CursorColour(widget.cursor()), colour);
@@ -486,9 +495,9 @@ TEST(AnimatedCursorTest, ShowsTheStepsFramesOnAttachedWidgets)
 TEST(AnimatedCursorTest, TimerMovesOnByItself)
 {
     TAniSpec spec;
-    spec.Frames = {SolidCursor(Colours[1]), SolidCursor(Colours[2])};
+    spec.Frames = { SolidCursor(Colours[1]), SolidCursor(Colours[2]) };
     spec.Steps = 2;
-    spec.Rates = std::vector<uint32_t>{1, 600}; // 17 ms, then ten seconds
+    spec.Rates = std::vector<uint32_t> { 1, 600 }; // 17 ms, then ten seconds
     TAnimatedCursor animator;
     animator.SetData(ReadAniCursor(Ani(spec)));
     QWidget widget;
@@ -531,7 +540,8 @@ TEST(AnimatedCursorTest, DestroyedWidgetIsForgotten)
 
 // ------------------------------------------------------------ hostile sizes and counts
 
-namespace {
+namespace
+{
 
 QByteArray HugePng()
 {
@@ -592,10 +602,10 @@ TEST(IconImageTest, BrokenEntriesCostAtMostAFewDecodesThenTheFrameFails)
     TDibSpec compressed;
     compressed.Value = [](int, int) { return 0u; };
     compressed.Compression = 1;
-    std::vector<TIconImage> images(MaxIconDecodeTries, {Dib(compressed), 64, 64, {}});
+    std::vector<TIconImage> images(MaxIconDecodeTries, { Dib(compressed), 64, 64, {} });
     TDibSpec good;
     good.Value = [](int, int) { return 0u; };
-    images.push_back({Dib(good), 1, 1, {}});
+    images.push_back({ Dib(good), 1, 1, {} });
     const TCursorFrameRead read = ReadIconImage(IconFile(2, images));
     EXPECT_FALSE(read.ok());
     EXPECT_EQ(read.Error, "compressed bitmap");

@@ -9,14 +9,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 std::vector<TChapterRow> Rows()
 {
-    return {{QStringLiteral("第一章 头发"), 0}, {QStringLiteral("第二章 云"), 3}, {QStringLiteral("第三章 雨"), 7}};
+    return { { QStringLiteral("第一章 头发"), 0 }, { QStringLiteral("第二章 云"), 3 },
+        { QStringLiteral("第三章 雨"), 7 } };
 }
 
-class ChapterPanelTest : public testing::Test {
+class ChapterPanelTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -59,7 +62,7 @@ TEST_F(ChapterPanelTest, CurrentRowFollowsThePageWithoutAJump)
     const struct {
         int Page;
         int Row;
-    } cases[] = {{0, 0}, {2, 0}, {3, 1}, {6, 1}, {7, 2}, {500, 2}};
+    } cases[] = { { 0, 0 }, { 2, 0 }, { 3, 1 }, { 6, 1 }, { 7, 2 }, { 500, 2 } };
     for (const auto& c : cases) {
         Panel.SetCurrentPage(c.Page);
         EXPECT_EQ(View->currentIndex().row(), c.Row) << c.Page;
@@ -78,7 +81,7 @@ TEST_F(ChapterPanelTest, TitlesFollowTheScriptConversion)
 TEST_F(ChapterPanelTest, RuleMenuReportsTheChosenItem)
 {
     QSignalSpy chosen(&Panel, &TChapterPanel::RuleChosen);
-    Panel.SetChoices({QStringLiteral("自动（第N章）"), QStringLiteral("第N回（1）"), QStringLiteral("无")}, 0);
+    Panel.SetChoices({ QStringLiteral("自动（第N章）"), QStringLiteral("第N回（1）"), QStringLiteral("无") }, 0);
     auto* button = Panel.findChild<QToolButton*>(QStringLiteral("BtnChapterRule"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());

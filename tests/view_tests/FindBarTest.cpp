@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class FindBarTest : public testing::Test {
+class FindBarTest : public testing::Test
+{
 protected:
     void SetUp() override
     {

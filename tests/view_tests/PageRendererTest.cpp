@@ -12,13 +12,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-constexpr QRgb Ground = 0xFF9D9D9D;   // the reading area's default grey
+constexpr QRgb Ground = 0xFF9D9D9D; // the reading area's default grey
 constexpr QRgb PaperRgb = 0xFFF0E8D8; // a paper colour that white glyph pixels would stand out on
-const QString LineText = QStringLiteral("天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜");
+const QString LineText
+    = QStringLiteral("天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜");
 
-class DrawPageTest : public testing::Test {
+class DrawPageTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -99,11 +102,11 @@ TEST_F(DrawPageTest, PaperIsOutlinedInBlackAndFilledWithThePaperColour)
     const TOnePage page = MakePage(0);
     const QImage image = Draw(page);
     const int right = page.Width - 6, bottom = page.Height - 6;
-    for (QPoint p : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(300, 0), QPoint(0, 500),
-             QPoint(right, 500), QPoint(300, bottom)})
+    for (QPoint p : { QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(300, 0), QPoint(0, 500),
+             QPoint(right, 500), QPoint(300, bottom) })
         EXPECT_EQ(image.pixel(p), 0xFF000000) << p.x() << "," << p.y();
-    for (QPoint p : {QPoint(1, 1), QPoint(right - 1, 1), QPoint(1, bottom - 1), QPoint(30, 500),
-             QPoint(right - 1, bottom - 1), QPoint(300, 500)})
+    for (QPoint p : { QPoint(1, 1), QPoint(right - 1, 1), QPoint(1, bottom - 1), QPoint(30, 500),
+             QPoint(right - 1, bottom - 1), QPoint(300, 500) })
         EXPECT_EQ(image.pixel(p), PaperRgb) << p.x() << "," << p.y();
 }
 
@@ -112,7 +115,7 @@ TEST_F(DrawPageTest, RulesRunFromTheSideMarginToItsMirrorTenPixelsOutsideTheText
     const TOnePage page = MakePage(40);
     const QImage image = Draw(page);
     const int last = page.Width - 60 - 6; // the end point is left out
-    for (int y : {92 - 10, page.Height - 92 + 10}) {
+    for (int y : { 92 - 10, page.Height - 92 + 10 }) {
         EXPECT_EQ(image.pixel(59, y), PaperRgb) << y;
         for (int x = 60; x <= last; ++x)
             ASSERT_EQ(image.pixel(x, y), 0xFF000000) << x << "," << y;
@@ -127,7 +130,7 @@ TEST_F(DrawPageTest, ShadowBlendsBlackOverTheGroundInTheStrip)
     const QImage image = Draw(page);
     const int w = page.Width, h = page.Height;
     // Over grey 157 the rings read 78, 94, 109, 124, 140 from the paper outwards.
-    const int rings[] = {78, 94, 109, 124, 140};
+    const int rings[] = { 78, 94, 109, 124, 140 };
     for (int n = 0; n < 5; ++n) {
         EXPECT_EQ(qRed(image.pixel(w - 5 + n, 400)), rings[n]) << "right ring " << n + 1;
         EXPECT_EQ(qRed(image.pixel(300, h - 5 + n)), rings[n]) << "bottom ring " << n + 1;
@@ -156,7 +159,9 @@ struct TMarkCase {
     bool Bookmarked;
 };
 
-class DrawPageMarkTest : public DrawPageTest, public testing::WithParamInterface<TMarkCase> {};
+class DrawPageMarkTest : public DrawPageTest, public testing::WithParamInterface<TMarkCase>
+{
+};
 
 TEST_P(DrawPageMarkTest, GlyphShowsOnlyWhenAllThreeAllowIt)
 {
@@ -175,10 +180,12 @@ TEST_P(DrawPageMarkTest, GlyphShowsOnlyWhenAllThreeAllowIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, DrawPageMarkTest,
-    testing::Values(TMarkCase{true, true, true}, TMarkCase{false, true, true}, TMarkCase{true, false, true},
-        TMarkCase{true, true, false}));
+    testing::Values(TMarkCase { true, true, true }, TMarkCase { false, true, true }, TMarkCase { true, false, true },
+        TMarkCase { true, true, false }));
 
-class DrawPageQualityTest : public DrawPageTest, public testing::WithParamInterface<int> {};
+class DrawPageQualityTest : public DrawPageTest, public testing::WithParamInterface<int>
+{
+};
 
 TEST_P(DrawPageQualityTest, LineIStaysInItsBandAtTopMarginPlusIStrides)
 {
@@ -202,8 +209,8 @@ TEST_P(DrawPageQualityTest, LineIStaysInItsBandAtTopMarginPlusIStrides)
     EXPECT_EQ(92 + 40 * (h + s) - s, page.Height - 92 - 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(SmoothAndNot, DrawPageQualityTest,
-    testing::Values(TAAFont::QualitySmooth, TAAFont::QualityNone));
+INSTANTIATE_TEST_SUITE_P(
+    SmoothAndNot, DrawPageQualityTest, testing::Values(TAAFont::QualitySmooth, TAAFont::QualityNone));
 
 TEST_F(DrawPageTest, PageNumberAndFooterSitFifteenPixelsBelowTheTextBlock)
 {

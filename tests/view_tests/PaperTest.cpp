@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString ShippedProgramDir = QStringLiteral(QUILL_SHIPPED_PICTURES);
 
-class PaperTest : public testing::Test {
+class PaperTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -60,7 +62,7 @@ TEST_F(PaperTest, TilesTheBackgroundFromTheTopLeftInsideABlackFrame)
         ASSERT_EQ(paper.pixel(0, y), 0xFF000000) << y;
         ASSERT_EQ(paper.pixel(paper.width() - 1, y), 0xFF000000) << y;
     }
-    for (QPoint p : {QPoint(1, 1), QPoint(2, 1), QPoint(3, 2), QPoint(100, 51), QPoint(718, 1000)})
+    for (QPoint p : { QPoint(1, 1), QPoint(2, 1), QPoint(3, 2), QPoint(100, 51), QPoint(718, 1000) })
         EXPECT_EQ(paper.pixel(p), TileColor(p.x() % 3, p.y() % 2)) << p.x() << "," << p.y();
 }
 
@@ -80,7 +82,7 @@ TEST_F(PaperTest, MissingOrDamagedPictureTurnsTheBackgroundOff)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("BM this is not a picture");
     damaged.close();
-    for (const char* name : {"absent.bmp", "damaged.bmp", ""}) {
+    for (const char* name : { "absent.bmp", "damaged.bmp", "" }) {
         Msg.UseBg = true;
         Msg.BgFile = QString::fromUtf8(name);
         Msg.PaperBitmap = QImage();
@@ -110,8 +112,8 @@ TEST_F(PaperTest, RelayoutResizesFromThePictureAlreadyLoaded)
 
 TEST(ShippedPicturesTest, PapersLoadAsBackgrounds)
 {
-    const QStringList papers = QDir(ShippedProgramDir + QStringLiteral("/PagePic"))
-                                   .entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    const QStringList papers
+        = QDir(ShippedProgramDir + QStringLiteral("/PagePic")).entryList({ QStringLiteral("*.bmp") }, QDir::Files);
     ASSERT_FALSE(papers.isEmpty());
     for (const QString& name : papers) {
         QImage bitmap;
@@ -132,7 +134,7 @@ TEST(LoadMarkBitmapTest, MissingOrUnreadableFileGivesBlank48x48White)
     garbage.write("not a bitmap");
     garbage.close();
     const QImage unreadable = LoadMarkBitmap(dir.path());
-    for (const QImage& mark : {missing, unreadable}) {
+    for (const QImage& mark : { missing, unreadable }) {
         ASSERT_EQ(mark.size(), QSize(48, 48));
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 48; ++x)

@@ -16,7 +16,8 @@
 namespace
 {
 
-class ScriptConversion : public testing::Test {
+class ScriptConversion : public testing::Test
+{
 protected:
     void SetUp() override
     {

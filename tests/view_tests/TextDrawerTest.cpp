@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString Sample = QStringLiteral("一二三四五六七八九十");
 
@@ -43,11 +44,11 @@ TEST(TextDrawerTest, PointsBecomePixelsAt96Dpi)
 TEST(TextDrawerTest, SongFaceResolvesToAnInstalledCjkFace)
 {
     TAAFont aaFont;
-    for (const char* name : {"宋体", "SimSun"}) {
-        const QString family = QFontInfo(aaFont.Font({QString::fromUtf8(name), 11})).family();
+    for (const char* name : { "宋体", "SimSun" }) {
+        const QString family = QFontInfo(aaFont.Font({ QString::fromUtf8(name), 11 })).family();
         EXPECT_TRUE(FontInstalled(family)) << name << " -> " << family.toStdString();
         // A CJK face gives every ideograph one em: ten characters, ten ems.
-        EXPECT_EQ(aaFont.TextWidth({QString::fromUtf8(name), 11}, Sample), 10 * 15) << name;
+        EXPECT_EQ(aaFont.TextWidth({ QString::fromUtf8(name), 11 }, Sample), 10 * 15) << name;
     }
 }
 
@@ -62,7 +63,7 @@ TEST(TextDrawerTest, FontInstalledIgnoresCase)
 TEST(TextDrawerTest, MeasuresAreTheSameAtEveryQuality)
 {
     TAAFont aaFont;
-    const TTextFont font{QStringLiteral("宋体"), 11};
+    const TTextFont font { QStringLiteral("宋体"), 11 };
     aaFont.SetQuality(TAAFont::QualitySmooth);
     const int width = aaFont.TextWidth(font, Sample);
     const int height = aaFont.TextHeight(font, Sample);
@@ -85,9 +86,9 @@ TEST(TextDrawerTest, QualityIsClampedToFourLevels)
 TEST(TextDrawerTest, TextTopLeftCornerIsThePointGiven)
 {
     TAAFont aaFont;
-    const TTextFont font{QStringLiteral("宋体"), 11};
+    const TTextFont font { QStringLiteral("宋体"), 11 };
     const int height = aaFont.TextHeight(font, Sample);
-    const QRect ink = InkBounds(Drawn(aaFont, font, {30, 20}, Sample));
+    const QRect ink = InkBounds(Drawn(aaFont, font, { 30, 20 }, Sample));
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_GE(ink.left(), 30);
     EXPECT_LE(ink.left(), 33);
@@ -111,11 +112,11 @@ int HalfTones(const QImage& image)
 TEST(TextDrawerTest, SmoothingOffDrawsTheSamePlacesWithoutHalfTones)
 {
     TAAFont aaFont;
-    const TTextFont font{QStringLiteral("宋体"), 11};
+    const TTextFont font { QStringLiteral("宋体"), 11 };
     aaFont.SetQuality(TAAFont::QualitySmooth);
-    const QImage smooth = Drawn(aaFont, font, {10, 10}, Sample);
+    const QImage smooth = Drawn(aaFont, font, { 10, 10 }, Sample);
     aaFont.SetQuality(TAAFont::QualityNone);
-    const QImage plain = Drawn(aaFont, font, {10, 10}, Sample);
+    const QImage plain = Drawn(aaFont, font, { 10, 10 }, Sample);
     EXPECT_GT(HalfTones(smooth), 0);
     EXPECT_EQ(HalfTones(plain), 0);
     const QRect a = InkBounds(smooth), b = InkBounds(plain);
@@ -150,42 +151,44 @@ struct TSurfaceCase {
 };
 
 const TTextCase TextCases[] = {
-    {"Ideographs", "天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往"},
-    {"FullWidthPunctuation", "　　“天地玄黄”——宇宙洪荒……，。！？：；（）"},
+    { "Ideographs", "天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往" },
+    { "FullWidthPunctuation", "　　“天地玄黄”——宇宙洪荒……，。！？：；（）" },
     // U+520F is missing from the Ming face: the layout takes it from another face.
-    {"CharacterFromAFallbackFace", "天地\u520F玄黄"},
-    {"LatinAmongIdeographs", "Qt 6 天地 fi AV 玄黄"},
-    {"Tab", "天\t地"},
+    { "CharacterFromAFallbackFace", "天地\u520F玄黄" },
+    { "LatinAmongIdeographs", "Qt 6 天地 fi AV 玄黄" },
+    { "Tab", "天\t地" },
 };
 
 const TStyleCase StyleCases[] = {
-    {"Regular", 11, false, false, false},
+    { "Regular", 11, false, false, false },
     // 16 pixels: half-width glyphs advance by whole pixels too.
-    {"Regular12", 12, false, false, false},
-    {"Bold", 11, true, false, false},
-    {"Italic", 11, false, true, false},
-    {"Underline", 11, false, false, true},
+    { "Regular12", 12, false, false, false },
+    { "Bold", 11, true, false, false },
+    { "Italic", 11, false, true, false },
+    { "Underline", 11, false, false, true },
 };
 
 const TSurfaceCase SurfaceCases[] = {
-    {"Rgb32", QImage::Format_RGB32, {}, {10, 10}, {}, QColor(200, 30, 40)},
-    {"ClippedThroughTheGlyphs", QImage::Format_ARGB32_Premultiplied, {37, 14, 131, 9}, {10, 10}, {}, Qt::black},
-    {"OffTheImageEdge", QImage::Format_RGB32, {}, {-7, -5}, {}, Qt::black},
-    {"Translated", QImage::Format_RGB32, {}, {10, 10}, {3, 2}, Qt::black},
-    {"TranslucentPen", QImage::Format_RGB32, {}, {10, 10}, {}, QColor(0, 0, 255, 128)},
-    {"RightToLeft", QImage::Format_RGB32, {}, {10, 10}, {}, Qt::black, Qt::RightToLeft},
+    { "Rgb32", QImage::Format_RGB32, {}, { 10, 10 }, {}, QColor(200, 30, 40) },
+    { "ClippedThroughTheGlyphs", QImage::Format_ARGB32_Premultiplied, { 37, 14, 131, 9 }, { 10, 10 }, {}, Qt::black },
+    { "OffTheImageEdge", QImage::Format_RGB32, {}, { -7, -5 }, {}, Qt::black },
+    { "Translated", QImage::Format_RGB32, {}, { 10, 10 }, { 3, 2 }, Qt::black },
+    { "TranslucentPen", QImage::Format_RGB32, {}, { 10, 10 }, {}, QColor(0, 0, 255, 128) },
+    { "RightToLeft", QImage::Format_RGB32, {}, { 10, 10 }, {}, Qt::black, Qt::RightToLeft },
 };
 
 using TTextOutParam = std::tuple<TTextCase, TStyleCase, int, TSurfaceCase>;
 
-class TextOutTest : public testing::TestWithParam<TTextOutParam> {};
+class TextOutTest : public testing::TestWithParam<TTextOutParam>
+{
+};
 
 TEST_P(TextOutTest, SetsThePixelsDrawTextSetsAtTheBaseline)
 {
     const auto& [text, style, quality, surface] = GetParam();
     TAAFont aaFont;
     aaFont.SetQuality(quality);
-    TTextFont spec{QStringLiteral("宋体"), style.Size};
+    TTextFont spec { QStringLiteral("宋体"), style.Size };
     spec.Bold = style.Bold;
     spec.Italic = style.Italic;
     spec.Underline = style.Underline;
