@@ -14,7 +14,7 @@ PACKAGES=(
   libssl-dev
   libgtest-dev googletest
   xvfb xauth x11-apps
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils xz-utils clang-format
   fonts-arphic-uming
 )
 if [ "${1:-}" = fuzz ]; then
