@@ -22,7 +22,7 @@ TEST_F(EncodingMenu, ChosenEncodingDecodesAgainAndIsRememberedPerBook)
     const QString big5 = WriteFile(QStringLiteral("b.txt"), "\xA4\x54\xB0\xEA\xBA\x74\xB8\x71\r\n");
     const QString other = WriteFile(QStringLiteral("c.txt"), "\xB0\xEA\xBA\x74\r\n");
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(big5, false));
+    ASSERT_TRUE(OpenBook(window, big5, false));
     EXPECT_EQ(EncodingPane(), QStringLiteral(" ANSI编码 "));
     EXPECT_TRUE(Item("M_EncodingAuto")->isChecked());
 
@@ -33,13 +33,13 @@ TEST_F(EncodingMenu, ChosenEncodingDecodesAgainAndIsRememberedPerBook)
     EXPECT_FALSE(Item("M_EncodingAuto")->isChecked());
 
     // Another book is detected afresh.
-    ASSERT_TRUE(window.OpenTextFile(other, false));
+    ASSERT_TRUE(OpenBook(window, other, false));
     EXPECT_EQ(EncodingPane(), QStringLiteral(" ANSI编码 "));
     EXPECT_TRUE(Item("M_EncodingAuto")->isChecked());
     CloseWindow();
 
     Start();
-    ASSERT_TRUE(FWindow->OpenTextFile(big5, false));
+    ASSERT_TRUE(OpenBook(*FWindow, big5, false));
     EXPECT_EQ(FirstLine(), QStringLiteral("三國演義"));
     EXPECT_TRUE(Item("M_EncodingBig5")->isChecked());
 
@@ -54,7 +54,7 @@ TEST_F(EncodingMenu, ChoosingKeepsThePlace)
 {
     const QString path = WriteBook(QStringLiteral("a.txt"), RepeatedLines(400));
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(window, path, false));
     window.GoToPage(6);
     Settle();
     ASSERT_EQ(window.CurPage(), 7);

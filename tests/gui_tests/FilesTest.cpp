@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
@@ -249,7 +250,7 @@ TEST_F(Files, OnlyThePageAreaAndTheFileListTakeDrops)
     EXPECT_TRUE(List()->viewport()->acceptDrops());
     EXPECT_TRUE(Find<TPageView>("ScrollBoxPages")->acceptDrops());
     EXPECT_FALSE(window.acceptDrops());
-    auto* pages = Find<QTreeView>("RzListViewPages");
+    auto* pages = Find<QListView>("RzListViewPages");
     EXPECT_FALSE(pages->acceptDrops());
     EXPECT_FALSE(pages->viewport()->acceptDrops());
 }

@@ -1,5 +1,7 @@
 #include "ReaderFixture.h"
 
+#include <QElapsedTimer>
+
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
 
@@ -92,6 +94,17 @@ QStringList ReaderFixture::MenuCaptions(const QMenu* menu)
     for (const QAction* item : menu->actions())
         texts << item->text();
     return texts;
+}
+
+bool OpenBook(TFrmFolvane& window, const QString& path, bool ignoreReadingPoint)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    window.OpenTextFile(path, ignoreReadingPoint, [result](bool opened) { *result = opened; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!result->has_value() && clock.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return result->value_or(false);
 }
 
 void ReaderFixture::Settle()

@@ -16,6 +16,10 @@
 
 #include <memory>
 
+// Opens the book as OpenTextFile does and waits for a long read to end;
+// whether the book is open then.
+bool OpenBook(TFrmFolvane& window, const QString& path, bool ignoreReadingPoint = false);
+
 class ReaderFixture : public testing::Test
 {
 public:
