@@ -85,7 +85,7 @@ void TFrmFolvane::M_EncodingItemClick(QAction* item)
     auto job = [path, layout, choice, carry](const std::atomic<bool>& cancelled) {
         return LoadBookAgain(path, layout, choice, *carry, &cancelled);
     };
-    ReadBook(path, std::move(job), [this, carry](TLoadedBook&& book) {
+    ReadBook(path, std::min(FLongOpen, LongDecode), std::move(job), [this, carry](TLoadedBook&& book) {
         const std::optional<TSaveResult> stored = FDocument->FinishEncodingChange(std::move(book), *carry);
         if (stored && !*stored)
             ReportWriteFailure(FDocument->EncodingChoiceFile(), stored->Error);

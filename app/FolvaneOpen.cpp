@@ -66,7 +66,7 @@ void TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint,
             book.Record = ReadBookRecord(markFile, placeFile, fileName, book.Key);
         return book;
     };
-    ReadBook(fileName, std::move(job), [=, this](TLoadedBook&& book) {
+    ReadBook(fileName, FLongOpen, std::move(job), [=, this](TLoadedBook&& book) {
         const TMarkWrite marks = FDocument->RecordWritten(outgoing, *written);
         if (!marks.Written && !marks.Skipped)
             ReportWriteFailure(FDocument->MarkFile(), marks.Error);
@@ -90,14 +90,15 @@ void TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint,
     });
 }
 
-void TFrmFolvane::ReadBook(const QString& fileName, TBookLoader::TJob job, std::function<void(TLoadedBook&&)> finish)
+void TFrmFolvane::ReadBook(const QString& fileName, std::chrono::milliseconds wait, TBookLoader::TJob job,
+    std::function<void(TLoadedBook&&)> finish)
 {
     // The scan of the open book's chapters would only slow the read down; it
     // goes on if that book stays open.
     FDocument->PauseChapterScan();
     FLoader->Start(std::move(job));
     // Tests ask for every read to be a long one.
-    if (std::optional<TLoadedBook> book = FLongOpen.count() > 0 ? FLoader->WaitFor(FLongOpen) : std::nullopt) {
+    if (std::optional<TLoadedBook> book = wait.count() > 0 ? FLoader->WaitFor(wait) : std::nullopt) {
         finish(std::move(*book));
         FDocument->ResumeChapterScan();
         return;

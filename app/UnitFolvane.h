@@ -53,8 +53,14 @@ class TTopPanel;
 // The file list keeps each file's full path in this role of its first column.
 constexpr int FullPathRole = Qt::UserRole + 1;
 
-// How long an open may take before the window shows its progress and stays responsive.
+// How long an open may take before the window shows its progress and stays
+// responsive: a book opened at start shows at once, without a frame of an
+// empty window.
 inline constexpr std::chrono::milliseconds LongOpen { 400 };
+// The same for reading the open book again in another encoding: its page
+// stays on screen meanwhile, so a read longer than a frame goes on while the
+// window does.
+inline constexpr std::chrono::milliseconds LongDecode { 16 };
 
 class TFrmFolvane : public QMainWindow, private TPageViewClient
 {
@@ -168,8 +174,9 @@ private:
 
     // Reading books
     // Runs job on the loader; finish takes its book on the window's thread,
-    // now or when a long read ends.
-    void ReadBook(const QString& fileName, TBookLoader::TJob job, std::function<void(TLoadedBook&&)> finish);
+    // now when the read ends within wait, or when it ends.
+    void ReadBook(const QString& fileName, std::chrono::milliseconds wait, TBookLoader::TJob job,
+        std::function<void(TLoadedBook&&)> finish);
     void BookRead(std::shared_ptr<TLoadedBook> book);
     void ShowReadProgress();
     void CancelRead();

@@ -13,6 +13,12 @@ class EncodingMenu : public ReaderFixture
 protected:
     QString EncodingPane() { return Find<TStatusPane>("RzStatusPane3")->Caption(); }
     QAction* Item(const char* name) { return Find<QAction>(name); }
+    // Chooses from the menu and waits for the book to be read again.
+    void Choose(const char* name)
+    {
+        Item(name)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !FWindow->IsReading(); }, 60'000));
+    }
     QString FirstLine() { return FromGbk(FWindow->Pages()[0].Lines.at(0)); }
 };
 
@@ -26,7 +32,7 @@ TEST_F(EncodingMenu, ChosenEncodingDecodesAgainAndIsRememberedPerBook)
     EXPECT_EQ(EncodingPane(), QStringLiteral(" ANSI编码 "));
     EXPECT_TRUE(Item("M_EncodingAuto")->isChecked());
 
-    Item("M_EncodingBig5")->trigger();
+    Choose("M_EncodingBig5");
     EXPECT_EQ(FirstLine(), QStringLiteral("三國演義"));
     EXPECT_EQ(EncodingPane(), QStringLiteral(" Big5编码 "));
     EXPECT_TRUE(Item("M_EncodingBig5")->isChecked());
@@ -44,7 +50,7 @@ TEST_F(EncodingMenu, ChosenEncodingDecodesAgainAndIsRememberedPerBook)
     EXPECT_TRUE(Item("M_EncodingBig5")->isChecked());
 
     // Automatic detection forgets the choice.
-    Item("M_EncodingAuto")->trigger();
+    Choose("M_EncodingAuto");
     EXPECT_EQ(EncodingPane(), QStringLiteral(" ANSI编码 "));
     CloseWindow();
     EXPECT_FALSE(ReadFile(QStringLiteral("Data/Encoding.dat")).contains("Big5"));
@@ -59,7 +65,7 @@ TEST_F(EncodingMenu, ChoosingKeepsThePlace)
     Settle();
     ASSERT_EQ(window.CurPage(), 7);
     // GB18030 holds every GBK byte pair: the same text, the same pages.
-    Item("M_EncodingGB18030")->trigger();
+    Choose("M_EncodingGB18030");
     Settle();
     EXPECT_EQ(window.CurPage(), 7);
     EXPECT_EQ(EncodingPane(), QStringLiteral(" GB18030编码 "));
