@@ -90,6 +90,8 @@ TPageList::TPageList(QWidget* parent)
     FHeader->setSectionsClickable(false);
     FHeader->resizeSection(0, 60);
     FHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A header row as the file list's, not as tall as the header's hint for a table.
+    FHeader->setFixedHeight(FHeader->fontMetrics().height() + 6);
     layout->addWidget(FHeader);
 
     RzListViewPages = new QListView(this);
