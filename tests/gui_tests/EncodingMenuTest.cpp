@@ -1,6 +1,7 @@
 // Choosing a book's encoding by hand: the book is decoded again at once, the
 // place is kept, and the choice is remembered for that book only.
 
+#include "Corpus.h"
 #include "ReaderFixture.h"
 
 #include "app/StatusPane.h"
@@ -70,4 +71,40 @@ TEST_F(EncodingMenu, ChoosingKeepsThePlace)
     EXPECT_EQ(window.CurPage(), 7);
     EXPECT_EQ(EncodingPane(), QStringLiteral(" GB18030编码 "));
     EXPECT_EQ(window.Pages().size(), 10u);
+}
+
+// A real book with two marks and a reading point, read as Big5 and detected
+// again from the menu: the reader is back on the same page and line, and the
+// bookmark file's line for the book is what it was, byte for byte.
+TEST_F(EncodingMenu, RoundTripThroughBig5KeepsTheRecordByteForByte)
+{
+    QString text = QString::fromUtf8(CorpusText(QStringLiteral("红岩")));
+    ASSERT_FALSE(text.isEmpty()) << "the corpus book cannot be read";
+    text.truncate(300'000);
+    const QString path = WriteBook(QStringLiteral("红岩.txt"), text);
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(OpenBook(window, path, false));
+    for (const int page : { 50, 120 }) {
+        window.GoToPage(page);
+        FConfirmAnswers.push_back(true);
+        Item("M_SetMark")->trigger();
+    }
+    window.GoToLine(53, 12);
+    Settle();
+    CloseWindow();
+    const QByteArray stored = ReadFile(QStringLiteral("Data/Mark.dat"));
+    ASSERT_TRUE(stored.contains("|") && stored.contains("^")) << stored.constData();
+
+    TFrmFolvane& again = Start();
+    ASSERT_TRUE(OpenBook(again, path, false));
+    Settle();
+    const int page = again.CurPage();
+    EXPECT_EQ(page, 54);
+    Choose("M_EncodingBig5");
+    Choose("M_EncodingAuto");
+    Settle();
+    EXPECT_EQ(again.CurPage(), page);
+    EXPECT_EQ(again.Document().MarkedPages(), (std::vector<int> { 50, 120 }));
+    CloseWindow();
+    EXPECT_EQ(ReadFile(QStringLiteral("Data/Mark.dat")), stored);
 }
