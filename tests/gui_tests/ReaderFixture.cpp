@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QMimeData>
 
 void ReaderFixture::SetUp()
 {
@@ -94,6 +96,20 @@ QStringList ReaderFixture::MenuCaptions(const QMenu* menu)
     for (const QAction* item : menu->actions())
         texts << item->text();
     return texts;
+}
+
+bool ReaderFixture::Drop(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return enter.isAccepted();
 }
 
 bool OpenBook(TFrmFolvane& window, const QString& path, bool ignoreReadingPoint)

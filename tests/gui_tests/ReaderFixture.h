@@ -27,6 +27,8 @@ public:
     static QString FullLine();
     static QString RepeatedLines(int count, const QString& line = FullLine());
     static QStringList MenuCaptions(const QMenu* menu);
+    // Drags the URLs over target and drops them; true when the drag was welcomed.
+    static bool Drop(QWidget* target, const QList<QUrl>& urls);
 
 protected:
     void SetUp() override;

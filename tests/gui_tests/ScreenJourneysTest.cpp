@@ -75,19 +75,7 @@ public:
     TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
     void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
     void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(Area(), Qt::Key(key), modifiers); }
-    void Drop(const QString& path)
-    {
-        QMimeData data;
-        data.setUrls({ QUrl::fromLocalFile(path) });
-        const QPoint at(10, 10);
-        QWidget* target = Area()->viewport();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &drop);
-    }
+    void DropBook(const QString& path) { Drop(Area()->viewport(), { QUrl::fromLocalFile(path) }); }
 
     QString First;
     QString Second;
@@ -125,7 +113,7 @@ TShownPage OpenWithCtrlO(ScreenJourneys& t)
 
 TShownPage OpenByDrop(ScreenJourneys& t)
 {
-    t.Drop(t.Second);
+    t.DropBook(t.Second);
     return { t.Second };
 }
 
