@@ -1,8 +1,8 @@
 #include "dialogs/UnitOptions.h"
 
-#include "app/Prompter.h"
 #include "app/view/PagePublicMsg.h"
 #include "app/view/Paper.h"
+#include "dialogs/Prompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "dialogs/UnitSavePic.h"
 
-#include "app/Prompter.h"
 #include "common/FolvaneFun.h"
 #include "dialogs/PageCaptionList.h"
+#include "dialogs/Prompter.h"
 
 #include <QAction>
 #include <QComboBox>
