@@ -291,6 +291,10 @@ void TFrmSavePic::SaveNextPicture()
         return;
     }
     EndSaving();
+    FPrompter.Notice(this,
+        QStringLiteral("已保存 %1 张图片到：\r\n%2")
+            .arg(FSaveQueue.size())
+            .arg(QDir::toNativeSeparators(QDir::cleanPath(FSaveFolder))));
     accept();
 }
 
