@@ -171,4 +171,5 @@ TEST_P(Smoothing, SmoothFontSettingDecidesWhetherTextHasHalfTones)
         EXPECT_EQ(halfTones, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnAndOff, Smoothing, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OnAndOff, Smoothing, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "On" : "Off"); });
