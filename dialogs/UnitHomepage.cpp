@@ -1,9 +1,9 @@
 #include "dialogs/UnitHomepage.h"
 
-#include "app/Prompter.h"
 #include "app/library/StartPageStore.h"
 #include "app/view/PagePublicMsg.h"
 #include "common/UrlPolicy.h"
+#include "dialogs/Prompter.h"
 #include "dialogs/URLLabel.h"
 
 #include <QGuiApplication>

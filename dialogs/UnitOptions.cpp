@@ -1,8 +1,8 @@
 #include "dialogs/UnitOptions.h"
 
-#include "app/Prompter.h"
 #include "app/view/PagePublicMsg.h"
 #include "app/view/Paper.h"
+#include "dialogs/Prompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +20,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -31,8 +32,6 @@
 namespace
 {
 
-constexpr int MinHistoryCount = 5;
-constexpr int MaxHistoryCount = 30;
 const QString PictureFolder = QStringLiteral("PagePic");
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, int y)
@@ -71,7 +70,8 @@ void PaintSwatch(QFrame* swatch, const QColor& color)
 }
 
 // A number typed outside the range is held at the nearer bound instead of
-// being thrown away when the box loses focus.
+// being thrown away when the box loses focus. The box remembers that it held
+// one, so OK can show the corrected number before it is saved.
 class THeldSpinBox : public QSpinBox
 {
 public:
@@ -81,18 +81,39 @@ public:
     {
         bool ok = false;
         const int typed = input.trimmed().toInt(&ok);
-        if (ok)
-            input = QString::number(std::clamp(typed, minimum(), maximum()));
+        if (!ok)
+            return;
+        const int held = std::clamp(typed, minimum(), maximum());
+        FHeld = FHeld || held != typed;
+        input = QString::number(held);
     }
+
+    // Whether a typed number was held at a bound since the last call.
+    bool TakeHeld()
+    {
+        // The text still being typed is read first: a key that presses OK
+        // leaves the focus, and the number, where they are.
+        interpretText();
+        return std::exchange(FHeld, false);
+    }
+
+private:
+    mutable bool FHeld = false;
 };
 
 QSpinBox* MakeSpinEdit(QWidget* parent, const char* name, int y)
 {
     auto* spin = new THeldSpinBox(parent);
     spin->setObjectName(QLatin1String(name));
-    spin->setRange(MinHistoryCount, MaxHistoryCount);
+    // The store keeps only this range: the box offers exactly what is kept.
+    spin->setRange(HistoryCountRange.Min, HistoryCountRange.Max);
     spin->setGeometry(170, y, 60, 22);
     return spin;
+}
+
+bool TakeHeld(QSpinBox* spin)
+{
+    return static_cast<THeldSpinBox*>(spin)->TakeHeld();
 }
 
 // Hidden files are left out by QDir already; the system attribute is Windows' own.
@@ -319,9 +340,17 @@ void TFrmOptions::RzPanel3Click()
 
 void TFrmOptions::RzButton1Click()
 {
-    // A number still being typed counts.
-    RzSpinEdit1->interpretText();
-    RzSpinEdit2->interpretText();
+    // A number outside the range was corrected: the user sees the corrected
+    // number before anything is saved, and OK again saves it.
+    const bool held1 = TakeHeld(RzSpinEdit1);
+    const bool held2 = TakeHeld(RzSpinEdit2);
+    if (held1 || held2) {
+        QSpinBox* shown = held1 ? RzSpinEdit1 : RzSpinEdit2;
+        RzPageControl1->setCurrentWidget(TabSheet4);
+        shown->setFocus(Qt::OtherFocusReason);
+        shown->selectAll();
+        return;
+    }
 
     TSettings& s = FSettings;
     s.HisFileCount = RzSpinEdit1->value();

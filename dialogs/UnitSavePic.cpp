@@ -1,8 +1,8 @@
 #include "dialogs/UnitSavePic.h"
 
-#include "app/Prompter.h"
 #include "common/FolvaneFun.h"
 #include "dialogs/PageCaptionList.h"
+#include "dialogs/Prompter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -291,6 +291,10 @@ void TFrmSavePic::SaveNextPicture()
         return;
     }
     EndSaving();
+    FPrompter.Notice(this,
+        QStringLiteral("已保存 %1 张图片到：\r\n%2")
+            .arg(FSaveQueue.size())
+            .arg(QDir::toNativeSeparators(QDir::cleanPath(FSaveFolder))));
     accept();
 }
 

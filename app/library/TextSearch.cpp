@@ -1,5 +1,6 @@
 #include "app/library/TextSearch.h"
 
+#include "common/CH_Functions.h"
 #include "common/Gbk.h"
 
 #include <algorithm>
@@ -171,8 +172,30 @@ QByteArray NeedleOf(const QString& query)
     return bytes;
 }
 
+std::vector<QByteArray> NeedlesOf(const QString& query, TSearchScripts scripts)
+{
+    std::vector<QByteArray> needles;
+    const QByteArray typed = NeedleOf(query);
+    if (typed.isEmpty())
+        return needles;
+    needles.push_back(typed);
+    if (scripts == TSearchScripts::AsTyped)
+        return needles;
+    for (QByteArray converted : { ToSimplified(typed), ToTraditional(typed) })
+        if (!converted.isEmpty() && std::find(needles.begin(), needles.end(), converted) == needles.end())
+            needles.push_back(std::move(converted));
+    return needles;
+}
+
 std::vector<TTextMatch> FindMatches(
     const TSourceText& text, QByteArrayView needle, QByteArrayView otherNeedle, const std::atomic<bool>* cancel)
+{
+    const QByteArray both[] = { needle.toByteArray(), otherNeedle.toByteArray() };
+    return FindMatches(text, both, cancel);
+}
+
+std::vector<TTextMatch> FindMatches(
+    const TSourceText& text, std::span<const QByteArray> needleBytes, const std::atomic<bool>* cancel)
 {
     std::vector<TTextMatch> matches;
     const char* data = text.Text.constData();
@@ -180,9 +203,12 @@ std::vector<TTextMatch> FindMatches(
     if (text.LineCount() == 0)
         return matches;
     std::vector<TNeedle> needles;
-    for (QByteArrayView bytes : { needle, otherNeedle })
-        if (!bytes.isEmpty() && (needles.empty() || bytes != needle))
-            needles.emplace_back(bytes.toByteArray());
+    for (size_t i = 0; i < needleBytes.size(); ++i) {
+        const QByteArray& bytes = needleBytes[i];
+        if (!bytes.isEmpty()
+            && std::find(needleBytes.begin(), needleBytes.begin() + i, bytes) == needleBytes.begin() + i)
+            needles.emplace_back(bytes);
+    }
     if (needles.empty())
         return matches;
 
@@ -200,7 +226,8 @@ std::vector<TTextMatch> FindMatches(
             for (size_t i = 0; i < needles.size(); ++i) {
                 if (next[i] < pos)
                     next[i] = needles[i].Find(data, size, pos, chunkEnd);
-                if (next[i] >= 0 && (best < 0 || next[i] < best)) {
+                if (next[i] >= 0
+                    && (best < 0 || next[i] < best || (next[i] == best && needles[i].Size() > needles[which].Size()))) {
                     best = next[i];
                     which = i;
                 }
@@ -311,4 +338,17 @@ void TTextSearch::Start(TSourceTextPtr text, const QString& query, const QString
         auto matches = std::make_shared<std::vector<TTextMatch>>(FindMatches(*text, needle, other, &cancelled));
         return [this, query, matches] { emit Finished(query, *matches); };
     });
+}
+
+void TTextSearch::Start(TSourceTextPtr text, const QString& query, TSearchScripts scripts)
+{
+    FJobs->Cancel();
+    if (!text)
+        return;
+    FJobs->Run(
+        [this, text = std::move(text), query, scripts](const std::atomic<bool>& cancelled) -> TJobThread::TDelivery {
+            const std::vector<QByteArray> needles = NeedlesOf(query, scripts);
+            auto matches = std::make_shared<std::vector<TTextMatch>>(FindMatches(*text, needles, &cancelled));
+            return [this, query, matches] { emit Finished(query, *matches); };
+        });
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Full-text search of the open book in its working form. A match always
 // begins on a character (never on the trail byte of a double-byte
-// character), ASCII letters match in either case, and a second needle (the
-// query in the other script, when a conversion is set) is searched in the
-// same pass. Matches map to pages and display lines, where a match cut by a
-// wrap highlights a piece on each line it touches.
+// character), ASCII letters match in either case, and while a conversion is
+// on the query is searched in both scripts in the same pass, so it finds the
+// text as shown and as stored. Matches map to pages and display lines, where
+// a match cut by a wrap highlights a piece on each line it touches.
 
 #include "app/library/JobThread.h"
 #include "app/library/SourceText.h"
@@ -57,9 +57,22 @@ bool StartsCharacter(const char* text, qsizetype lineStart, qsizetype pos);
 // character the working form cannot hold (it could match nothing).
 QByteArray NeedleOf(const QString& query);
 
-// All matches of needle and otherNeedle (either may be empty) in line order,
-// none overlapping the one before. Polls cancel between chunks of the text;
-// returns what it has when cancelled.
+// Which forms of a query a search looks for: as typed, or also in
+// Simplified and in Traditional characters (a conversion is on, so the
+// reader may type the script shown or the one stored).
+enum class TSearchScripts { AsTyped, Both };
+
+// The distinct needles of query in the working form, the query as typed
+// first; none when the working form cannot hold the query.
+std::vector<QByteArray> NeedlesOf(const QString& query, TSearchScripts scripts);
+
+// All matches of any of needles (empty ones are skipped) in text order, none
+// overlapping the one before; where two start at one place the longer is
+// taken. Polls cancel between chunks of the text; returns what it has when
+// cancelled.
+std::vector<TTextMatch> FindMatches(
+    const TSourceText& text, std::span<const QByteArray> needles, const std::atomic<bool>* cancel = nullptr);
+// The same for needle and otherNeedle (either may be empty).
 std::vector<TTextMatch> FindMatches(const TSourceText& text, QByteArrayView needle, QByteArrayView otherNeedle = {},
     const std::atomic<bool>* cancel = nullptr);
 
@@ -89,6 +102,9 @@ public:
 
     // otherQuery: the query in the other script, or empty.
     void Start(TSourceTextPtr text, const QString& query, const QString& otherQuery = {});
+    // scripts: Both while a conversion is on. The query is converted on the
+    // search's thread, since the first conversion loads the dictionaries.
+    void Start(TSourceTextPtr text, const QString& query, TSearchScripts scripts);
     void Cancel() { FJobs->Cancel(); }
     bool Running() const { return FJobs->Busy(); }
 

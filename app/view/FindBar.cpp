@@ -2,7 +2,6 @@
 
 #include "app/library/BookDocument.h"
 #include "app/model/PageConversion.h"
-#include "common/Gbk.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -60,24 +59,6 @@ TFindBar::TFindBar(QWidget* parent)
     connect(this, &TFindBar::Closed, this, &TFindBar::FindBarClosed);
 }
 
-namespace
-{
-
-// While a conversion is on, a reader types either script and the book's file
-// may hold either: the query's other form is searched too.
-QString OtherScriptQuery(const QString& query, int mode)
-{
-    if (mode == ConvertNone)
-        return {};
-    const QByteArray typed = ToGbk(query);
-    QString other = FromGbk(ConvertByMode(typed, ConvertToSimplified));
-    if (other == query)
-        other = FromGbk(ConvertByMode(typed, ConvertToTraditional));
-    return other == query ? QString() : other;
-}
-
-} // namespace
-
 void TFindBar::SetDocument(TBookDocument* document)
 {
     if (FDocument)
@@ -118,7 +99,10 @@ void TFindBar::FindBarQueryChanged(const QString& query)
         return;
     }
     SetSearching();
-    FTextSearch->Start(FDocument->Source(), query, OtherScriptQuery(query, FDocument->Script()));
+    // While a conversion is on, a reader types either script and the book's
+    // file may hold either.
+    FTextSearch->Start(FDocument->Source(), query,
+        FDocument->Script() == ConvertNone ? TSearchScripts::AsTyped : TSearchScripts::Both);
 }
 
 void TFindBar::TextSearchFinished(const QString& query, const std::vector<TTextMatch>& matches)

@@ -94,6 +94,8 @@ struct TFaultCase {
     const char* Name;
     TWriteFault Fault;
     QByteArray Bytes;
+
+    friend void PrintTo(const TFaultCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class FailedWriteKeepsOldFile : public testing::TestWithParam<TFaultCase>

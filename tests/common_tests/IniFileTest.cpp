@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace
 {
 
@@ -27,9 +30,30 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// Text of a case as it reads, control characters escaped so a listed test stays on one line.
+std::string Shown(const char* text)
+{
+    std::string shown;
+    for (const char* p = text; *p; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x20) {
+            shown += *p;
+            continue;
+        }
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(*p));
+        shown += escape;
+    }
+    return shown;
+}
+
 struct TIntegerCase {
     const char* Text;
     int Expected;
+
+    friend void PrintTo(const TIntegerCase& c, std::ostream* os)
+    {
+        *os << '"' << Shown(c.Text) << "\" -> " << c.Expected;
+    }
 };
 
 class IniInteger : public testing::TestWithParam<TIntegerCase>

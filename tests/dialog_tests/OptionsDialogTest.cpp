@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -135,20 +136,71 @@ TEST_F(OptionsDialogTest, HistoryCountsOutsideTheRangeAreHeldAtTheNearerBound)
     }
 }
 
-TEST_F(OptionsDialogTest, TypedHistoryCountsOutsideTheRangeAreHeldAtTheNearerBound)
+TEST_F(OptionsDialogTest, HistoryCountBoxesOfferExactlyTheRangeTheStoreKeeps)
+{
+    Open();
+    for (const char* name : { "RzSpinEdit1", "RzSpinEdit2" }) {
+        const QSpinBox* spin = Find<QSpinBox>(name);
+        EXPECT_EQ(spin->minimum(), HistoryCountRange.Min) << name;
+        EXPECT_EQ(spin->maximum(), HistoryCountRange.Max) << name;
+    }
+}
+
+// A typed count outside the range is never saved unseen: OK first shows the
+// corrected number in its box and keeps the dialog open; OK again saves it.
+TEST_F(OptionsDialogTest, TypedHistoryCountOutsideTheRangeIsCorrectedVisiblyBeforeItIsSaved)
 {
     struct TCase {
+        const char* Box;
         const char* Typed;
-        int Stored;
-    } const cases[] = { { "3", 5 }, { "0", 5 }, { "25", 25 } };
+        bool ByMouse; // a mouse click takes the focus first; a key press of OK leaves it in the box
+        int Shown; // in the box after the first OK
+        bool Held; // the first OK showed a correction instead of saving
+    } const cases[] = {
+        { "RzSpinEdit1", "3", true, 5, true },
+        { "RzSpinEdit1", "3", false, 5, true },
+        { "RzSpinEdit2", "0", true, 5, true },
+        { "RzSpinEdit2", "1", false, 5, true },
+        // "99" cannot be typed: the second 9 is refused, 9 is in the range.
+        { "RzSpinEdit1", "99", true, 9, false },
+        { "RzSpinEdit2", "25", true, 25, false },
+        { "RzSpinEdit1", "30", false, 30, false },
+    };
     for (const TCase& c : cases) {
+        const std::string at = std::string(c.Box) + " typed " + c.Typed + (c.ByMouse ? " by mouse" : " by key");
+        Settings = TSettings {};
+        const int before = Settings.HisFileCount;
         Open();
-        QSpinBox* spin = Find<QSpinBox>("RzSpinEdit1");
+        // Active, so the focus moves as the user sees it.
+        Dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog.get())) << at;
+        Find<QTabWidget>("RzPageControl1")->setCurrentIndex(3);
+        QSpinBox* spin = Find<QSpinBox>(c.Box);
         spin->setFocus();
         spin->selectAll();
         QTest::keyClicks(spin, QLatin1String(c.Typed));
-        Click("RzButton1"); // takes the focus from the box first, as a real click does
-        EXPECT_EQ(Settings.HisFileCount, c.Stored) << c.Typed;
+        const auto pressOk = [&] {
+            if (c.ByMouse)
+                Click("RzButton1");
+            else
+                Find<QPushButton>("RzButton1")->click(); // as its shortcut Alt+O does
+        };
+        pressOk();
+        EXPECT_EQ(spin->value(), c.Shown) << at;
+        EXPECT_EQ(spin->text(), QString::number(c.Shown)) << at;
+        if (c.Held) {
+            EXPECT_TRUE(Dialog->isVisible()) << at;
+            EXPECT_NE(Dialog->result(), QDialog::Accepted) << at;
+            EXPECT_TRUE(spin->hasFocus()) << at;
+            EXPECT_EQ(spin->findChild<QLineEdit*>()->selectedText(), spin->text()) << at;
+            EXPECT_EQ(Settings.HisFileCount, before) << at;
+            EXPECT_EQ(Settings.HisFolderCount, before) << at;
+            pressOk();
+        }
+        EXPECT_EQ(Dialog->result(), QDialog::Accepted) << at;
+        const int stored
+            = QLatin1String(c.Box) == QLatin1String("RzSpinEdit1") ? Settings.HisFileCount : Settings.HisFolderCount;
+        EXPECT_EQ(stored, c.Shown) << at;
     }
 }
 

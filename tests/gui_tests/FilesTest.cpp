@@ -226,7 +226,8 @@ TEST_P(FileDrops, DroppedFilesComeFirstThenTheFoldersFiles)
     EXPECT_TRUE(FLog.Errors.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(PageAreaAndFileList, FileDrops, testing::Values("ScrollBoxPages", "RzListViewFiles"));
+INSTANTIATE_TEST_SUITE_P(PageAreaAndFileList, FileDrops, testing::Values("ScrollBoxPages", "RzListViewFiles"),
+    [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(Files, OnlyThePageAreaAndTheFileListTakeDrops)
 {

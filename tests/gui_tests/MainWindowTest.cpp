@@ -104,7 +104,8 @@ TEST_P(ClosingWays, WriteAllSettingsAndBothHistoriesButNoBookmarks)
     EXPECT_FALSE(QFileInfo::exists(StatePath(QStringLiteral("Data/Mark.dat"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(MenuAndCloseBox, ClosingWays, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(MenuAndCloseBox, ClosingWays, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Menu" : "CloseBox"); });
 
 TEST_F(MainWindow, HexSizeSlowSpeedAndUnknownFontAreReadAndWrittenBack)
 {

@@ -172,7 +172,8 @@ TEST_P(Smoothing, SmoothFontSettingDecidesWhetherTextHasHalfTones)
         EXPECT_EQ(halfTones, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnAndOff, Smoothing, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OnAndOff, Smoothing, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "On" : "Off"); });
 
 // The page list never scrolls sideways, so the page numbers always show, and
 // the row of the page being read is wholly in view, also after a reopen far

@@ -96,6 +96,8 @@ struct TBuildCase {
     bool MarkFourth;
     int CurPage;
     const char* Expected;
+
+    friend void PrintTo(const TBuildCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BuildMarkValueCases : public testing::TestWithParam<TBuildCase>
@@ -130,6 +132,8 @@ struct TReadCase {
     QByteArray File;
     const char* Key;
     const char* Expected;
+
+    friend void PrintTo(const TReadCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class ReadBookmarksCases : public BookmarkStore, public testing::WithParamInterface<TReadCase>
@@ -171,6 +175,8 @@ struct TStoreCase {
     const char* Value;
     QByteArray After; // empty: no file
     bool Written;
+
+    friend void PrintTo(const TStoreCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class StoreBookmarksCases : public BookmarkStore, public testing::WithParamInterface<TStoreCase>
@@ -289,6 +295,8 @@ namespace
 struct TLeftLock {
     const char* Name;
     void (*Leave)(const QString& lockFile);
+
+    friend void PrintTo(const TLeftLock& c, std::ostream* os) { *os << c.Name; }
 };
 
 void EmptyLockOfKilledCopy(const QString& lockFile)

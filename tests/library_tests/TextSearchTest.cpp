@@ -1,11 +1,19 @@
 #include "app/library/TextSearch.h"
 
 #include "app/model/Pagination.h"
+#include "common/CH_Functions.h"
 #include "common/Gbk.h"
+#include "support/Corpus.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+// Matches print as line:offset+length, not as bytes.
+static void PrintTo(const TTextMatch& m, std::ostream* os)
+{
+    *os << m.Line << ':' << m.Offset << '+' << m.Length;
+}
 
 namespace
 {
@@ -208,6 +216,115 @@ TEST(TextSearchTest, NewQueryCancelsTheOldOne)
     EXPECT_EQ(delivered[0].first, QStringLiteral("乙丙"));
     // 甲乙 at 0 and 4; 乙丙 at 6 overlaps the second and is left out.
     EXPECT_EQ(delivered[0].second, 2u);
+}
+
+// A real book stored in either script, shown converted to the other: while a
+// conversion is on, a query in either script finds the places the book holds
+// it; without one, only the stored script is found.
+enum class TScript { Simplified, Traditional };
+
+struct TBothScriptsCase {
+    const char* Name;
+    TScript Stored;
+    QString Query;
+    TSearchScripts Scripts;
+    bool Finds;
+
+    friend void PrintTo(const TBothScriptsCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class BothScriptsTest : public testing::TestWithParam<TBothScriptsCase>
+{
+protected:
+    struct TBook {
+        QStringList Lines;
+        TSourceTextPtr Source;
+    };
+
+    static void SetUpTestSuite()
+    {
+        QString text = QString::fromUtf8(CorpusText(QStringLiteral("红岩")));
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        const QByteArray simplified = ToGbk(text);
+        Books[0] = Book(simplified);
+        Books[1] = Book(ToTraditional(simplified));
+    }
+    static void TearDownTestSuite() { Books[0] = Books[1] = {}; }
+
+    static TBook Book(const QByteArray& gbk) { return { FromGbk(gbk).split(QStringLiteral("\r\n")), Source(gbk) }; }
+
+    // Where the book's lines hold word, found by Qt's own string search.
+    static std::vector<TTextMatch> Places(const QStringList& lines, const QString& word)
+    {
+        std::vector<TTextMatch> places;
+        const auto length = int32_t(ToGbk(word).size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            for (qsizetype at = lines[i].indexOf(word); at >= 0; at = lines[i].indexOf(word, at + word.size()))
+                places.push_back({ int32_t(i), int32_t(ToGbk(lines[i].left(at)).size()), length });
+        return places;
+    }
+
+    static inline TBook Books[2];
+};
+
+TEST_P(BothScriptsTest, FindsTheStoredPlacesOfTheQueryInEitherScript)
+{
+    const TBothScriptsCase& c = GetParam();
+    ASSERT_TRUE(ChineseConversionAvailable()) << ChineseConversionError().toStdString();
+    const TBook& book = Books[c.Stored == TScript::Simplified ? 0 : 1];
+    ASSERT_GT(book.Lines.size(), 9000) << "the book could not be read";
+    // The query as the book stores it.
+    const QByteArray typed = ToGbk(c.Query);
+    const QString stored = FromGbk(c.Stored == TScript::Simplified ? ToSimplified(typed) : ToTraditional(typed));
+    const std::vector<TTextMatch> places = Places(book.Lines, stored);
+    ASSERT_GE(places.size(), 50u) << "the query must be common in the book to prove anything";
+    const std::vector<TTextMatch> found = FindMatches(*book.Source, NeedlesOf(c.Query, c.Scripts));
+    if (c.Finds)
+        EXPECT_EQ(found, places);
+    else
+        EXPECT_TRUE(found.empty()) << found.size();
+}
+
+using enum TScript;
+using enum TSearchScripts;
+
+INSTANTIATE_TEST_SUITE_P(RedCrag, BothScriptsTest,
+    testing::Values(TBothScriptsCase { "TraditionalQueryInSimplifiedBook", Simplified, u"許雲峰"_qs, Both, true },
+        TBothScriptsCase { "SimplifiedQueryInTraditionalBook", Traditional, u"特务"_qs, Both, true },
+        TBothScriptsCase { "SimplifiedQueryInSimplifiedBook", Simplified, u"特务"_qs, Both, true },
+        // The converted book holds the variant 許雲峯: the query typed with 峰 finds it through the same conversion.
+        TBothScriptsCase { "TraditionalQueryInTraditionalBook", Traditional, u"許雲峰"_qs, Both, true },
+        TBothScriptsCase { "MixedScriptQuery", Simplified, u"许雲峰"_qs, Both, true },
+        TBothScriptsCase { "WithoutConversionTheOtherScriptIsNotFound", Simplified, u"許雲峰"_qs, AsTyped, false },
+        TBothScriptsCase { "WithoutConversionTheStoredScriptIsFound", Traditional, u"特務"_qs, AsTyped, true }),
+    [](const testing::TestParamInfo<TBothScriptsCase>& info) { return std::string(info.param.Name); });
+
+TEST(NeedlesOfTest, EachFormOnceTheTypedFirst)
+{
+    EXPECT_EQ(NeedlesOf(u"许云峰"_qs, TSearchScripts::AsTyped), std::vector<QByteArray> { ToGbk(u"许云峰"_qs) });
+    EXPECT_EQ(NeedlesOf(u"说話"_qs, TSearchScripts::Both),
+        (std::vector<QByteArray> { ToGbk(u"说話"_qs), ToGbk(u"说话"_qs), ToGbk(u"說話"_qs) }));
+    // Nothing to convert: one needle.
+    EXPECT_EQ(NeedlesOf(u"abc"_qs, TSearchScripts::Both), std::vector<QByteArray> { "abc" });
+    EXPECT_TRUE(NeedlesOf(QString(), TSearchScripts::Both).empty());
+}
+
+// The search thread is told only that a conversion is on; it finds the
+// other script by itself.
+TEST(TextSearchTest, ConversionOnFindsTheQueryInTheOtherScript)
+{
+    TTextSearch search;
+    std::vector<TTextMatch> delivered;
+    bool done = false;
+    QObject::connect(&search, &TTextSearch::Finished, [&](const QString&, const std::vector<TTextMatch>& m) {
+        delivered = m;
+        done = true;
+    });
+    const TSourceTextPtr text = Source(ToGbk(u"他的头发很长。頭髮"_qs));
+    search.Start(text, u"頭髮"_qs, TSearchScripts::Both);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_EQ(delivered, (std::vector<TTextMatch> { { 0, 4, 4 }, { 0, 14, 4 } }));
 }
 
 } // namespace

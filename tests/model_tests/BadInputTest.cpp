@@ -31,6 +31,8 @@ struct TBadInput {
     const char* Error; // part of the error text; empty when it opens
     int Encoding;
     qsizetype Lines; // source lines when it opens
+
+    friend void PrintTo(const TBadInput& c, std::ostream* os) { *os << c.Name; }
 };
 
 QString Write(const QTemporaryDir& dir, const QByteArray& bytes, const QString& name = QStringLiteral("book.txt"))

@@ -316,6 +316,35 @@ TEST_F(SavePic, EmptyPrefixAndEitherFormOfTheFolderGiveTheSameFiles)
     EXPECT_TRUE(Log.Errors.isEmpty());
 }
 
+TEST_F(SavePic, FinishedSaveSaysHowManyPicturesWentWhere)
+{
+    Open(3);
+    const QString out = FDir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString said = u"已保存 %1 张图片到：\r\n"_qs + QDir::toNativeSeparators(out);
+    const struct {
+        QString Folder;
+        int Row; // -1: all pages
+        QString Notice;
+    } cases[] = {
+        { out, -1, said.arg(3) },
+        { out + u'/', 1, said.arg(1) },
+    };
+    for (const auto& c : cases) {
+        Log.Notices.clear();
+        auto dialog = ShowDialog();
+        if (c.Row < 0) {
+            Click(dialog.get(), "BtnAddAll");
+        } else {
+            Select(dialog.get(), "RzListBox1", { c.Row });
+            Click(dialog.get(), "BtnAdd");
+        }
+        Save(dialog.get(), c.Folder, u"p"_qs, u"PNG"_qs);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(Log.Notices, QStringList { c.Notice }) << c.Folder.toStdString();
+    }
+}
+
 namespace
 {
 
@@ -541,6 +570,7 @@ TEST_F(SavePic, WriteErrorStopsAtThatPageAndKeepsTheFilesWritten)
     EXPECT_TRUE(Log.Errors[0].contains(QDir::toNativeSeparators(out + u"/p_第3页.png"_qs)))
         << Log.Errors[0].toStdString();
     EXPECT_GT(Log.Errors[0].size(), QDir::toNativeSeparators(out + u"/p_第3页.png"_qs).size() + 4) << "with a reason";
+    EXPECT_TRUE(Log.Notices.isEmpty()) << "a stopped save never says it finished";
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(Find<QFrame>(dialog.get(), "RzPanel1")->isVisible());
     EXPECT_TRUE(Find<QPushButton>(dialog.get(), "BtnOk")->isEnabled());

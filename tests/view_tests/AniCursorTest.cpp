@@ -241,6 +241,8 @@ struct TIconCase {
     const char* Name;
     std::function<QByteArray()> Build;
     bool PartialAlpha = false; // column 1 is half transparent
+
+    friend void PrintTo(const TIconCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class IconImageTest : public testing::TestWithParam<TIconCase>
@@ -402,6 +404,8 @@ TEST(AniCursorTest, TruncatedAtAnyPointGivesNoFrames)
 struct TDamage {
     const char* Name;
     std::function<void(QByteArray&)> Apply;
+
+    friend void PrintTo(const TDamage& c, std::ostream* os) { *os << c.Name; }
 };
 
 class DamagedAniTest : public testing::TestWithParam<TDamage>

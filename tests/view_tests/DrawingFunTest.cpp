@@ -14,6 +14,11 @@ struct TBlendCase {
     QRgb Color2;
     int Alpha;
     QRgb Expected;
+
+    friend void PrintTo(const TBlendCase& c, std::ostream* os)
+    {
+        *os << std::hex << c.Color1 << " over " << c.Color2 << std::dec << " at alpha " << c.Alpha;
+    }
 };
 
 class BlendColorTest : public testing::TestWithParam<TBlendCase>

@@ -157,6 +157,13 @@ struct TMarkCase {
     bool ShowMark;
     bool ShowMarkInPage;
     bool Bookmarked;
+
+    std::string Name() const
+    {
+        return std::string(ShowMark ? "Shown" : "Hidden") + (ShowMarkInPage ? "InPage" : "NotInPage")
+            + (Bookmarked ? "Marked" : "Unmarked");
+    }
+    friend void PrintTo(const TMarkCase& c, std::ostream* os) { *os << c.Name(); }
 };
 
 class DrawPageMarkTest : public DrawPageTest, public testing::WithParamInterface<TMarkCase>
@@ -181,7 +188,8 @@ TEST_P(DrawPageMarkTest, GlyphShowsOnlyWhenAllThreeAllowIt)
 
 INSTANTIATE_TEST_SUITE_P(Flags, DrawPageMarkTest,
     testing::Values(TMarkCase { true, true, true }, TMarkCase { false, true, true }, TMarkCase { true, false, true },
-        TMarkCase { true, true, false }));
+        TMarkCase { true, true, false }),
+    [](const testing::TestParamInfo<TMarkCase>& info) { return info.param.Name(); });
 
 class DrawPageQualityTest : public DrawPageTest, public testing::WithParamInterface<int>
 {
@@ -209,8 +217,10 @@ TEST_P(DrawPageQualityTest, LineIStaysInItsBandAtTopMarginPlusIStrides)
     EXPECT_EQ(92 + 40 * (h + s) - s, page.Height - 92 - 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SmoothAndNot, DrawPageQualityTest, testing::Values(TAAFont::QualitySmooth, TAAFont::QualityNone));
+INSTANTIATE_TEST_SUITE_P(SmoothAndNot, DrawPageQualityTest,
+    testing::Values(TAAFont::QualitySmooth, TAAFont::QualityNone), [](const testing::TestParamInfo<int>& info) {
+        return std::string(info.param == TAAFont::QualitySmooth ? "Smooth" : "None");
+    });
 
 TEST_F(DrawPageTest, PageNumberAndFooterSitFifteenPixelsBelowTheTextBlock)
 {

@@ -129,6 +129,8 @@ TEST(TextDrawerTest, SmoothingOffDrawsTheSamePlacesWithoutHalfTones)
 struct TTextCase {
     const char* Name;
     const char* Text;
+
+    friend void PrintTo(const TTextCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 struct TStyleCase {
@@ -137,6 +139,8 @@ struct TStyleCase {
     bool Bold;
     bool Italic;
     bool Underline;
+
+    friend void PrintTo(const TStyleCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 // How the painter draws: image format, clip, origin and pen.
@@ -148,6 +152,8 @@ struct TSurfaceCase {
     QPoint Translation;
     QColor Pen;
     Qt::LayoutDirection Direction = Qt::LayoutDirectionAuto;
+
+    friend void PrintTo(const TSurfaceCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 const TTextCase TextCases[] = {
