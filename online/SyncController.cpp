@@ -110,7 +110,8 @@ void TSyncController::Launch(const TSyncConfig& config, const QString& password)
     FWorker = QThread::create([this, config, password, files, now, webDav] {
         const std::unique_ptr<TSyncTransport> transport = MakeTransport(config, password, webDav);
         const TSyncRoundResult result = RunSyncRound(*transport, files, now);
-        QMetaObject::invokeMethod(this, [this, result] { RoundFinished(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { RoundFinished(result); }, Qt::QueuedConnection);
     });
     FWorker->start();
 }
@@ -187,8 +188,8 @@ bool TSyncController::FinishForClose()
     // server whose password was never asked for this run gets the changes at
     // the next start.
     bool finished = false;
-    const bool havePassword = config.Mode() == TSyncConfig::TMode::Folder || config.User.isEmpty()
-        || config.KeyringKey() == FPasswordKey;
+    const bool havePassword
+        = config.Mode() == TSyncConfig::TMode::Folder || config.User.isEmpty() || config.KeyringKey() == FPasswordKey;
     if (havePassword) {
         const qint64 now = FClock();
         const TSyncWebDavOptions webDav = FOptions.WebDav;

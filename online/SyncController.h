@@ -37,8 +37,8 @@ public:
     using TClock = std::function<qint64()>; // wall-clock milliseconds
 
     // stateDir holds "Options.ini" and the folder "Data".
-    TSyncController(QString stateDir, TSyncKeyring& keyring, TSyncControllerOptions options = {},
-        TClock clock = {}, QObject* parent = nullptr);
+    TSyncController(QString stateDir, TSyncKeyring& keyring, TSyncControllerOptions options = {}, TClock clock = {},
+        QObject* parent = nullptr);
     ~TSyncController() override;
 
     bool Running() const { return FWorker != nullptr; }

@@ -23,7 +23,8 @@ TSyncListing TSyncFolderTransport::List()
     const QFileInfoList entries
         = dir.entryInfoList({ QStringLiteral("*") + QLatin1String(SyncDeviceFileSuffix) }, QDir::Files);
     for (const QFileInfo& info : entries) {
-        const QString tag = QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|' + QString::number(info.size());
+        const QString tag
+            = QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|' + QString::number(info.size());
         listing.Files.push_back({ info.fileName(), tag, info.size() });
         FBytes += info.fileName().size() + 32;
     }

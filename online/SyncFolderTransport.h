@@ -5,6 +5,7 @@
 // that shows no change reads nothing. Our own file is replaced atomically,
 // so the sync client never picks up half of it.
 
+#include "app/library/SyncEvents.h"
 #include "app/library/SyncTransport.h"
 
 class TSyncFolderTransport : public TSyncTransport

@@ -1,6 +1,5 @@
 #include "online/SyncKeyring.h"
 
-
 #include <qt6keychain/keychain.h>
 
 namespace

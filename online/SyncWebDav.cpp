@@ -98,8 +98,8 @@ QUrl TSyncWebDav::FileUrl(const QString& name) const
     return url;
 }
 
-TSyncWebDav::TAnswer TSyncWebDav::Send(const QByteArray& verb, const QUrl& url, const QByteArray& body,
-    qint64 maxBytes, const QList<std::pair<QByteArray, QByteArray>>& headers)
+TSyncWebDav::TAnswer TSyncWebDav::Send(const QByteArray& verb, const QUrl& url, const QByteArray& body, qint64 maxBytes,
+    const QList<std::pair<QByteArray, QByteArray>>& headers)
 {
     TAnswer answer;
     if (SyncAddressUse(url) == TSyncAddressUse::Refused) {

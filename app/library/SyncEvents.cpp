@@ -197,8 +197,8 @@ void TSyncLog::Add(TSyncEvent event)
     FEvents.push_back(std::move(event));
 }
 
-void TSyncLog::Record(THybridClock& clock, qint64 physicalMs, TSyncField field, const QString& key,
-    const QString& item, const QString& value)
+void TSyncLog::Record(THybridClock& clock, qint64 physicalMs, TSyncField field, const QString& key, const QString& item,
+    const QString& value)
 {
     Add({ FLastSeq + 1, clock.Tick(physicalMs), field, key, item, value });
 }
@@ -252,8 +252,9 @@ TDeviceFileParse ParseDeviceFile(QByteArrayView bytes, const QString& expectedDe
 
 bool IsSyncDeviceId(QStringView id)
 {
-    return id.size() == 16
-        && std::all_of(id.begin(), id.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+    return id.size() == 16 && std::all_of(id.begin(), id.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
 }
 
 QString MakeSyncDeviceId()
@@ -264,8 +265,9 @@ QString MakeSyncDeviceId()
 
 bool IsBookKey(QStringView key)
 {
-    return key.size() == 32
-        && std::all_of(key.begin(), key.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
+    return key.size() == 32 && std::all_of(key.begin(), key.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+    });
 }
 
 bool SyncEventBefore(const TSyncEvent& a, const QString& deviceA, const TSyncEvent& b, const QString& deviceB)

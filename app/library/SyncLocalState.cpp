@@ -132,8 +132,8 @@ TLocalBooks ReadLocalBooks(const TSyncFiles& files)
     return local;
 }
 
-TSaveResult ApplySyncBook(const TSyncFiles& files, const QString& key, const TSyncBook& book,
-    const TSyncBook& local, const QString& localPath)
+TSaveResult ApplySyncBook(const TSyncFiles& files, const QString& key, const TSyncBook& book, const TSyncBook& local,
+    const QString& localPath)
 {
     TSaveResult result;
     const auto note = [&](const TSaveResult& step) {
@@ -185,8 +185,8 @@ TSaveResult SaveSyncSnapshot(const QString& path, const TSyncBooks& books)
     QByteArray bytes;
     for (auto it = books.begin(); it != books.end(); ++it) {
         const TSyncBook& book = it.value();
-        bytes += it.key().toLatin1() + '\t' + book.Point.toLatin1() + '\t' + QByteArray::number(book.LineInPage)
-            + '\t' + QByteArray::number(book.Length) + '\t' + book.Marks.join(u'|').toLatin1() + '\t'
+        bytes += it.key().toLatin1() + '\t' + book.Point.toLatin1() + '\t' + QByteArray::number(book.LineInPage) + '\t'
+            + QByteArray::number(book.Length) + '\t' + book.Marks.join(u'|').toLatin1() + '\t'
             + book.Encoding.toLatin1() + '\t' + book.Chapter.toUtf8().toPercentEncoding() + '\n';
     }
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -43,8 +43,8 @@ TLocalBooks ReadLocalBooks(const TSyncFiles& files);
 // Writes book into the state files where it differs from local, through the
 // stores. What could not be written is in the result's error; the files are
 // each left whole.
-TSaveResult ApplySyncBook(const TSyncFiles& files, const QString& key, const TSyncBook& book,
-    const TSyncBook& local, const QString& localPath);
+TSaveResult ApplySyncBook(const TSyncFiles& files, const QString& key, const TSyncBook& book, const TSyncBook& local,
+    const QString& localPath);
 
 // The books as sync last saw them in the state files, so what changed since
 // is told from what other machines changed.

@@ -69,24 +69,22 @@ TEST_P(DeviceFileParse, AcceptsOnlyWholeWellFormedFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceFileParse,
-    ::testing::Values(TParseCase { "Empty", QByteArray(), false },
-        TParseCase { "HeaderOnly", Header(), true },
-        TParseCase { "OtherDevice", Header(DevB), false },
-        TParseCase { "NotOurs", "<html>404</html>", false },
+    ::testing::Values(TParseCase { "Empty", QByteArray(), false }, TParseCase { "HeaderOnly", Header(), true },
+        TParseCase { "OtherDevice", Header(DevB), false }, TParseCase { "NotOurs", "<html>404</html>", false },
         TParseCase { "GoodPlace", Header() + "1\t5\t0\tP\t" + KeyA.toLatin1() + "\t\t12%2F3%7C0%7C10\n", true },
         TParseCase { "LowerCaseKey", Header() + "1\t5\t0\tP\t" + KeyA.toLower().toLatin1() + "\t\t%7C0%7C1\n", false },
         TParseCase { "UnknownField", Header() + "1\t5\t0\tX\t" + KeyA.toLatin1() + "\t\t\n", false },
         TParseCase { "LineInPageTooBig", Header() + "1\t5\t0\tP\t" + KeyA.toLatin1() + "\t\t%7C40%7C1\n", false },
         TParseCase { "MarkWithoutPosition", Header() + "1\t5\t0\tM\t" + KeyA.toLatin1() + "\tabc\t1\n", false },
         TParseCase { "NegativeCounter", Header() + "-1\t5\t0\tE\t" + KeyA.toLatin1() + "\t\tGBK\n", false },
-        TParseCase { "HugeNumber", Header() + "1\t99999999999999999999\t0\tE\t" + KeyA.toLatin1() + "\t\tGBK\n", false },
+        TParseCase {
+            "HugeNumber", Header() + "1\t99999999999999999999\t0\tE\t" + KeyA.toLatin1() + "\t\tGBK\n", false },
         TParseCase { "UnknownEncoding", Header() + "1\t5\t0\tE\t" + KeyA.toLatin1() + "\t\tEBCDIC\n", false },
         TParseCase { "BadUtf8", Header() + "1\t5\t0\tC\t" + KeyA.toLatin1() + "\t\t%FF%FE\n", false },
         TParseCase { "ShortLine", Header() + "1\t5\t0\tE\n", false },
         TParseCase { "NulInLine", Header() + QByteArray("1\t5\0\t0", 6) + "\n", false },
         TParseCase { "LongChapter",
-            Header() + "1\t5\t0\tC\t" + KeyA.toLatin1() + "\t\t" + QByteArray(MaxSyncChapterValueBytes + 1, 'x')
-                + "\n",
+            Header() + "1\t5\t0\tC\t" + KeyA.toLatin1() + "\t\t" + QByteArray(MaxSyncChapterValueBytes + 1, 'x') + "\n",
             false }),
     [](const ::testing::TestParamInfo<TParseCase>& info) { return std::string(info.param.Name); });
 

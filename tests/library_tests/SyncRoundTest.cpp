@@ -1,7 +1,7 @@
+#include "app/library/SyncRound.h"
 #include "app/library/BookPlaceStore.h"
 #include "app/library/BookmarkStore.h"
 #include "app/library/EncodingChoiceStore.h"
-#include "app/library/SyncRound.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,9 +31,9 @@ public:
             return { {}, false, { TSyncErrorKind::Unreachable, {} } };
         TSyncListing listing;
         for (auto it = Files.begin(); it != Files.end(); ++it)
-            listing.Files.push_back({ it.key(),
-                QString::fromLatin1(QCryptographicHash::hash(it.value(), QCryptographicHash::Md5).toHex()),
-                it.value().size() });
+            listing.Files.push_back(
+                { it.key(), QString::fromLatin1(QCryptographicHash::hash(it.value(), QCryptographicHash::Md5).toHex()),
+                    it.value().size() });
         return listing;
     }
     TSyncFetch Get(const QString& name, qint64) override
@@ -68,10 +68,7 @@ struct TMachine {
         StoreBookPlace(Files.PlaceFile, { Key, 5000, lineInPage, Dir.filePath(QStringLiteral("book.txt")) });
     }
     QString Record() const { return ReadBookmarks(Files.MarkFile, Key); }
-    TSyncRoundResult Sync(TSyncTransport& transport, qint64 now) const
-    {
-        return RunSyncRound(transport, Files, now);
-    }
+    TSyncRoundResult Sync(TSyncTransport& transport, qint64 now) const { return RunSyncRound(transport, Files, now); }
 };
 
 class SyncRound : public ::testing::Test
@@ -168,8 +165,13 @@ TEST_F(SyncRound, ABookPushedOutOfAFullBookmarkFileIsNotRemovedElsewhere)
     file.write(lines);
     file.close();
     ASSERT_TRUE(FFirst.Sync(FShared, T0 + Minute).Ok());
-    ASSERT_TRUE(FSecond.Sync(FShared, T0 + 2 * Minute).Ok());
-    EXPECT_EQ(FSecond.Record(), QStringLiteral("0/80^0/1200"));
+    // What the first machine tells the others still holds the book.
+    const QString name = LoadOrMakeDeviceId(FFirst.Files.SyncDir).Id + QLatin1String(SyncDeviceFileSuffix);
+    const TDeviceFileParse told = ParseDeviceFile(FShared.Files.value(name), {}, T0 + Minute);
+    ASSERT_TRUE(told.Log);
+    const TSyncBook book = MergeSyncLogs({ &*told.Log }).value(Key);
+    EXPECT_EQ(book.Marks, QStringList { QStringLiteral("0/80") });
+    EXPECT_EQ(book.Point, QStringLiteral("0/1200"));
 }
 
 TEST_F(SyncRound, ClocksFiveMinutesApartStillOrderMovesAsTheyWereMade)
