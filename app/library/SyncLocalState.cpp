@@ -70,18 +70,20 @@ QHash<QString, QString> ReadSyncChapterChoices(const QString& file)
     return choices;
 }
 
-TSaveResult StoreSyncChapterChoice(const QString& file, const QString& key, const QString& value)
+TSaveResult StoreSyncChapterChoices(const QString& file, const std::vector<std::pair<QString, QString>>& values)
 {
     QList<QByteArray> lines;
-    const TReadResult read = ForEachFileLine(file, [&](QByteArrayView line) {
-        const auto split = SplitKeyLine(line);
-        if (!split || split->Key != key)
-            lines.append(line.toByteArray());
-    });
+    const TReadResult read = ForEachFileLine(file, [&](QByteArrayView line) { lines.append(line.toByteArray()); });
     if (!read.Ok)
         return { false, read.Error };
-    if (!value.isEmpty())
-        lines.prepend(key.toLatin1() + '=' + value.toUtf8());
+    for (const auto& [key, value] : values) {
+        lines.removeIf([&](const QByteArray& line) {
+            const auto split = SplitKeyLine(line);
+            return split && split->Key == key;
+        });
+        if (!value.isEmpty())
+            lines.prepend(key.toLatin1() + '=' + value.toUtf8());
+    }
     QDir().mkpath(QFileInfo(file).absolutePath());
     return WriteFileAtomically(file, lines.join("\r\n") + (lines.isEmpty() ? "" : "\r\n"));
 }
@@ -132,30 +134,42 @@ TLocalBooks ReadLocalBooks(const TSyncFiles& files)
     return local;
 }
 
-TSaveResult ApplySyncBook(const TSyncFiles& files, const QString& key, const TSyncBook& book, const TSyncBook& local,
-    const QString& localPath)
+TSaveResult ApplySyncBooks(const TSyncFiles& files, const std::vector<TSyncApply>& books)
 {
+    std::vector<std::pair<QString, QString>> marks;
+    std::vector<TBookPlace> places;
+    std::vector<std::pair<QString, TEncodingChoice>> encodings;
+    std::vector<std::pair<QString, QString>> chapters;
+    for (const TSyncApply& apply : books) {
+        const TSyncBook& book = apply.Book;
+        const TSyncBook& local = apply.Local;
+        if (book.Marks != local.Marks || book.Point != local.Point)
+            marks.emplace_back(apply.Key, MarkValue(book));
+        // The path is this machine's own; a book never opened here has none yet.
+        if (book.LineInPage != local.LineInPage)
+            places.push_back(
+                { apply.Key, local.Length > 0 ? local.Length : book.Length, book.LineInPage, apply.LocalPath });
+        if (book.Encoding != local.Encoding)
+            encodings.emplace_back(apply.Key, EncodingChoiceFromName(book.Encoding).value_or(TEncodingChoice::Auto));
+        if (book.Chapter != local.Chapter)
+            chapters.emplace_back(apply.Key, book.Chapter);
+    }
     TSaveResult result;
     const auto note = [&](const TSaveResult& step) {
-        if (!step && result) {
+        if (!step && result)
             result = step;
-        }
     };
-    if (book.Marks != local.Marks || book.Point != local.Point) {
-        const TMarkWrite written = StoreBookmarks(files.MarkFile, key, MarkValue(book));
+    if (!marks.empty()) {
+        const TMarkWrite written = StoreBookmarkValues(files.MarkFile, marks);
         if (!written.Written && !written.Error.isEmpty())
             note({ false, written.Error });
     }
-    if (book.LineInPage != local.LineInPage) {
-        // The path is this machine's own; a book never opened here has none yet.
-        const qint64 length = local.Length > 0 ? local.Length : book.Length;
-        note(StoreBookPlace(files.PlaceFile, { key, length, book.LineInPage, localPath }));
-    }
-    if (book.Encoding != local.Encoding)
-        note(StoreEncodingChoice(
-            files.EncodingFile, key, EncodingChoiceFromName(book.Encoding).value_or(TEncodingChoice::Auto)));
-    if (book.Chapter != local.Chapter)
-        note(StoreSyncChapterChoice(files.ChapterFile, key, book.Chapter));
+    if (!places.empty())
+        note(StoreBookPlaces(files.PlaceFile, places));
+    if (!encodings.empty())
+        note(StoreEncodingChoices(files.EncodingFile, encodings));
+    if (!chapters.empty())
+        note(StoreSyncChapterChoices(files.ChapterFile, chapters));
     return result;
 }
 

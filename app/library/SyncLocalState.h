@@ -12,13 +12,16 @@
 #include <QSet>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 // Hook for the chapter choice: the chapter store's file in the data folder,
 // one "KEY=VALUE" line per book, the value kept as it is. When the chapter
 // store lands, point this at its own file-name constant and the two
 // functions below at its read and store.
 inline constexpr char SyncChapterChoiceFileName[] = "Chapters.dat";
 QHash<QString, QString> ReadSyncChapterChoices(const QString& file);
-TSaveResult StoreSyncChapterChoice(const QString& file, const QString& key, const QString& value);
+TSaveResult StoreSyncChapterChoices(const QString& file, const std::vector<std::pair<QString, QString>>& values);
 
 // The files of one data folder ("Data" in the state folder).
 struct TSyncFiles {
@@ -35,16 +38,23 @@ struct TLocalBooks {
     TSyncBooks Books;
     bool MarkFileFull = false; // the bookmark file drops its oldest books from now on
     QHash<QString, QString> Paths; // of the books in the place file
+    QSet<QString> MarkKeys; // books with a line in the bookmark file
     bool Ok = true;
     QString Error;
 };
 TLocalBooks ReadLocalBooks(const TSyncFiles& files);
 
-// Writes book into the state files where it differs from local, through the
-// stores. What could not be written is in the result's error; the files are
-// each left whole.
-TSaveResult ApplySyncBook(const TSyncFiles& files, const QString& key, const TSyncBook& book, const TSyncBook& local,
-    const QString& localPath);
+// A merged book to write, beside what the state files hold of it now.
+struct TSyncApply {
+    QString Key;
+    TSyncBook Book;
+    TSyncBook Local;
+    QString LocalPath; // this machine's path of the book, empty when never opened here
+};
+// Writes the books into the state files where they differ from local,
+// through the stores, one write per file. What could not be written is in
+// the result's error; the files are each left whole.
+TSaveResult ApplySyncBooks(const TSyncFiles& files, const std::vector<TSyncApply>& books);
 
 // The books as sync last saw them in the state files, so what changed since
 // is told from what other machines changed.

@@ -128,14 +128,24 @@ TRecorded Record(const TSyncFiles& files, qint64 nowMs)
         return recorded;
     }
     const TSyncBooks snapshot = LoadSyncSnapshot(SnapshotPath(files));
-    const TSyncBooks& local = recorded.Local.Books;
+    // What the reader's files say, with what a full bookmark file lost put back.
+    TSyncBooks local = recorded.Local.Books;
+    // A full bookmark file drops its oldest book to take a new one: that is
+    // no reader's removal, and must not remove the book on other machines.
+    if (recorded.Local.MarkFileFull) {
+        for (auto it = local.begin(); it != local.end(); ++it) {
+            if (recorded.Local.MarkKeys.contains(it.key()))
+                continue;
+            const TSyncBook known = snapshot.value(it.key());
+            it->Marks = known.Marks;
+            it->Point = known.Point;
+        }
+    }
 
     std::vector<std::pair<QString, TSyncChange>> changes;
     for (auto it = local.begin(); it != local.end(); ++it)
         for (TSyncChange& change : DiffSyncBook(snapshot.value(it.key()), it.value()))
             changes.emplace_back(it.key(), std::move(change));
-    // A full bookmark file drops its oldest book to take a new one: that is
-    // no reader's removal, and must not remove the book on other machines.
     if (!recorded.Local.MarkFileFull) {
         for (auto it = snapshot.begin(); it != snapshot.end(); ++it)
             if (!local.contains(it.key()))
@@ -310,6 +320,7 @@ TSyncRoundResult RunSyncRound(TSyncTransport& transport, const TSyncFiles& files
         // The reader may have written a book while the files came in: its
         // change wins and is recorded by the next round.
         const TLocalBooks now = ReadLocalBooks(files);
+        std::vector<TSyncApply> writes;
         for (const QString& key : keys) {
             const TSyncBook current = now.Books.value(key);
             if (!SameForFiles(current, recorded.Local.Books.value(key))) {
@@ -317,15 +328,17 @@ TSyncRoundResult RunSyncRound(TSyncTransport& transport, const TSyncFiles& files
                 continue;
             }
             const TSyncBook merged = after.value(key);
-            if (SameForFiles(merged, current))
-                continue;
-            const TSaveResult applied = ApplySyncBook(files, key, merged, current, now.Paths.value(key));
-            if (!applied) {
-                result.LocalError = applied.Error;
-                index.Retry.insert(key);
-                continue;
-            }
-            result.UpdatedKeys << key;
+            if (!SameForFiles(merged, current))
+                writes.push_back({ key, merged, current, now.Paths.value(key) });
+        }
+        const TSaveResult applied = ApplySyncBooks(files, writes);
+        if (!applied)
+            result.LocalError = applied.Error;
+        for (const TSyncApply& write : writes) {
+            // A failed file is tried again next round; the stores wrote the others.
+            if (!applied)
+                index.Retry.insert(write.Key);
+            result.UpdatedKeys << write.Key;
         }
         if (!result.UpdatedKeys.isEmpty()) {
             // What sync wrote is no change of the reader's.
