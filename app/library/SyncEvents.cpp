@@ -14,6 +14,8 @@ constexpr qint64 MaxWallMs = 1LL << 46; // far past any real clock, far below ov
 constexpr qint64 MaxCount = 1LL << 40;
 constexpr qint64 MaxBookLength = 1LL << 40;
 constexpr int MaxPositionDigits = 10;
+// Beside letters and digits, what positions and places are made of.
+const QByteArray KeptUnescaped = "/|";
 
 QString IndexKey(const TSyncEvent& event)
 {
@@ -106,6 +108,9 @@ std::optional<qint64> ParseNumber(QByteArrayView text, qint64 max)
 
 std::optional<QString> DecodeText(QByteArrayView encoded)
 {
+    // Positions and places need no escapes: the common case costs no decoder.
+    if (std::all_of(encoded.begin(), encoded.end(), [](char c) { return c > ' ' && c < 0x7f && c != '%'; }))
+        return QString::fromLatin1(encoded);
     const QByteArray bytes = QByteArray::fromPercentEncoding(encoded.toByteArray());
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(bytes);
@@ -209,7 +214,8 @@ QByteArray FormatDeviceFile(const TSyncLog& log)
     for (const TSyncEvent& event : log.Events()) {
         bytes += QByteArray::number(event.Seq) + '\t' + QByteArray::number(event.Time.Wall) + '\t'
             + QByteArray::number(event.Time.Count) + '\t' + char(event.Field) + '\t' + event.Key.toLatin1() + '\t'
-            + event.Item.toUtf8().toPercentEncoding() + '\t' + event.Value.toUtf8().toPercentEncoding() + '\n';
+            + event.Item.toUtf8().toPercentEncoding(KeptUnescaped) + '\t'
+            + event.Value.toUtf8().toPercentEncoding(KeptUnescaped) + '\n';
     }
     return bytes;
 }

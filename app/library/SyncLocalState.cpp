@@ -106,6 +106,7 @@ TLocalBooks ReadLocalBooks(const TSyncFiles& files)
         const QString value = NarrowToString(split->Value);
         const qsizetype caret = value.indexOf(u'^');
         TSyncBook& book = local.Books[split->Key];
+        local.MarkKeys.insert(split->Key);
         // A damaged position would make the whole device file unreadable elsewhere.
         if (caret >= 0 && IsSyncPosition(value.mid(caret + 1)))
             book.Point = value.mid(caret + 1);

@@ -172,6 +172,9 @@ TEST_F(SyncRound, ABookPushedOutOfAFullBookmarkFileIsNotRemovedElsewhere)
     const TSyncBook book = MergeSyncLogs({ &*told.Log }).value(Key);
     EXPECT_EQ(book.Marks, QStringList { QStringLiteral("0/80") });
     EXPECT_EQ(book.Point, QStringLiteral("0/1200"));
+    // The books still in the full file are told as they are.
+    const QString last = QStringLiteral("%1").arg(MaxMarkLines - 1, 32, 16, QChar(u'0')).toUpper();
+    EXPECT_EQ(MergeSyncLogs({ &*told.Log }).value(last).Point, QStringLiteral("0/40"));
 }
 
 TEST_F(SyncRound, ClocksFiveMinutesApartStillOrderMovesAsTheyWereMade)
