@@ -6,6 +6,7 @@
 #include "app/library/FolderFiles.h"
 #include "app/model/TextReader.h"
 #include "app/view/PagePublicMsg.h"
+#include "online/SyncController.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -83,7 +84,12 @@ void TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint,
             done(false);
             return;
         case TBookDocument::TAdoptResult::AlreadyOpen:
+            done(true);
+            return;
         case TBookDocument::TAdoptResult::Opened:
+            // The book left is written by now; the round takes it along.
+            FPageAtOpen = FDocument->CurPage();
+            FSync->BookOpened(FDocument->FileKey());
             done(true);
             return;
         }

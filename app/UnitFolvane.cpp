@@ -1,5 +1,7 @@
 #include "app/UnitFolvane.h"
 
+#include "online/SyncController.h"
+
 #include "app/ControlTag.h"
 #include "app/MenuStyler.h"
 #include "app/PaintAfterPage.h"
@@ -112,6 +114,7 @@ TFrmFolvane::TFrmFolvane(
     setStatusBar(RzStatusBar1);
     CreateMenus();
     CreatePopupMenus();
+    CreateSync();
 
     TimerScroll = new QTimer(this);
     TimerScroll->setObjectName(QStringLiteral("TimerScroll"));
@@ -254,6 +257,7 @@ void TFrmFolvane::closeEvent(QCloseEvent* event)
 void TFrmFolvane::FormClose()
 {
     WriteBookmarks();
+    FSync->FinishForClose();
     SaveSettings();
     SaveFileHistory();
     SaveFolderHistory();

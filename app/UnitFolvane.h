@@ -47,6 +47,8 @@ class TChapterPanel;
 class TFindBar;
 class TPageList;
 class TReadingStatusBar;
+class TSyncController;
+class TSyncKeyring;
 class TStartPageStore;
 class TTopPanel;
 
@@ -111,6 +113,8 @@ public:
     int RelayoutCount() const { return FRelayoutCount; }
 
     void GoToPage(int pageIndex);
+    // When this machine syncs its places and marks with the others.
+    TSyncController* Sync() const { return FSync; }
     // The page, with its display line at the middle of the view when it can be.
     void GoToLine(int pageIndex, int line);
     void RelayoutPages();
@@ -126,6 +130,8 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    void CreateSync();
+    void SyncBookUpdated(const QString& key);
     void FormDestroy();
     void M_CloseClick();
     // One notice per file and run: a failing disk must not nag at every page turn.
@@ -269,6 +275,10 @@ private:
     TBookDocument* FDocument = nullptr;
     TReaderSettings* FSettings = nullptr;
     TBookLoader* FLoader = nullptr;
+    std::unique_ptr<TSyncKeyring> FSyncKeyring;
+    TSyncController* FSync = nullptr;
+    // The current page when the open book opened: a reader who is elsewhere has moved.
+    int FPageAtOpen = 0;
     TRecentList FFileHistory;
     TRecentList FFolderHistory;
 

@@ -2,7 +2,9 @@
 
 #include "app/view/PagePublicMsg.h"
 #include "app/view/Paper.h"
+#include "common/AppPaths.h"
 #include "dialogs/Prompter.h"
+#include "dialogs/SyncTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,7 +132,8 @@ bool IsSystemFile(const QString& path)
 
 } // namespace
 
-TFrmOptions::TFrmOptions(TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent)
+TFrmOptions::TFrmOptions(
+    TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent, TSyncKeyring* syncKeyring)
     : QDialog(parent)
     , FSettings(settings)
     , FPrompter(prompter)
@@ -156,6 +159,8 @@ TFrmOptions::TFrmOptions(TSettings& settings, TPrompter& prompter, const QString
     RzPageControl1->addTab(TabSheet2, QStringLiteral("纸张"));
     RzPageControl1->addTab(TabSheet3, QStringLiteral("阅读器"));
     RzPageControl1->addTab(TabSheet4, QStringLiteral("历史记录"));
+    FSyncTab = new TSyncTab(StateDir() + QLatin1String(SettingsFileName), syncKeyring);
+    RzPageControl1->addTab(FSyncTab, QStringLiteral("同步"));
 
     RzCheckBox2 = MakeCheckBox(TabSheet1, "RzCheckBox2", QStringLiteral("打开文件时自动定位到上次阅读点"), 20);
     RzCheckBox3 = MakeCheckBox(TabSheet1, "RzCheckBox3", QStringLiteral("滚屏到底部时自动打开文件列表中下一文件"), 46);
@@ -220,6 +225,7 @@ void TFrmOptions::Fill()
 {
     // Filling replays the handlers, but the user is not yet looking: no messages.
     FFilling = true;
+    FSyncTab->Fill();
     RzSpinEdit1->setValue(FSettings.HisFileCount);
     RzSpinEdit2->setValue(FSettings.HisFolderCount);
     RzCheckBox5->setChecked(FSettings.ClearFileHis);
@@ -375,12 +381,15 @@ void TFrmOptions::RzButton1Click()
                 ReportUnreadablePicture(s.BgFile);
         }
     }
+    if (const TSaveResult synced = FSyncTab->Apply(); !synced)
+        FPrompter.Error(this, QStringLiteral("同步设置未能保存：") + synced.Error);
     accept();
 }
 
-bool ShowOptionsDialog(QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir)
+bool ShowOptionsDialog(
+    QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir, TSyncKeyring* syncKeyring)
 {
-    TFrmOptions dialog(settings, prompter, appDir, parent);
+    TFrmOptions dialog(settings, prompter, appDir, parent, syncKeyring);
     dialog.Fill();
     return dialog.exec() == QDialog::Accepted;
 }

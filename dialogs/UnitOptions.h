@@ -15,13 +15,17 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class TPrompter;
+class TSyncKeyring;
+class TSyncTab;
 
 class TFrmOptions : public QDialog
 {
     Q_OBJECT
 public:
     // appDir is the program folder, holding "PagePic".
-    TFrmOptions(TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent = nullptr);
+    // syncKeyring: where the sync password lives; null for the desktop's own.
+    TFrmOptions(TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent = nullptr,
+        TSyncKeyring* syncKeyring = nullptr);
 
     // Fills the controls from the settings given at construction.
     void Fill();
@@ -77,6 +81,7 @@ private:
     QCheckBox* RzCheckBox6 = nullptr;
     QPushButton* RzButton1 = nullptr;
     QPushButton* RzButton2 = nullptr;
+    TSyncTab* FSyncTab = nullptr;
 };
 
 // Shows the dialog modally. On OK the edited values are in settings and the
@@ -84,4 +89,5 @@ private:
 // next-file opening, smooth text, the bookmark symbol, ViewerColor,
 // PageColor, UseBg (off when the chosen picture cannot be read) and BgFile.
 // On cancel settings is untouched and the result is false.
-bool ShowOptionsDialog(QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir);
+bool ShowOptionsDialog(QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir,
+    TSyncKeyring* syncKeyring = nullptr);

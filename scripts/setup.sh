@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth x11-apps
   dpkg-dev file desktop-file-utils xz-utils clang-format
   fonts-arphic-uming
+  qtkeychain-qt6-dev rclone
 )
 if [ "${1:-}" = fuzz ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev)

@@ -113,3 +113,21 @@ std::optional<TBookPlace> FindEarlierEdition(
     }
     return std::nullopt;
 }
+
+TSaveResult StoreBookPlaces(const QString& placeFile, const std::vector<TBookPlace>& newPlaces)
+{
+    std::vector<TBookPlace> places = ReadPlaces(placeFile);
+    for (const TBookPlace& place : newPlaces) {
+        if (place.Key.isEmpty() || place.Path.contains(u'\n') || place.Path.contains(u'\r'))
+            return { false, QStringLiteral("a place without key, or a path with a line break, cannot be stored") };
+        std::erase_if(places, [&](const TBookPlace& p) { return p.Key.compare(place.Key, Qt::CaseInsensitive) == 0; });
+        places.insert(places.begin(), place);
+        if (places.size() > MaxBookPlaceLines)
+            places.resize(MaxBookPlaceLines);
+    }
+    QByteArray bytes;
+    for (const TBookPlace& p : places)
+        bytes += FormatPlace(p) + "\r\n";
+    QDir().mkpath(QFileInfo(placeFile).absolutePath());
+    return WriteFileAtomically(placeFile, bytes);
+}

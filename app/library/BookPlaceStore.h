@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 inline constexpr char BookPlaceFileName[] = "Places.dat";
 constexpr int MaxBookPlaceLines = 1000;
@@ -27,6 +28,8 @@ struct TBookPlace {
 
 std::optional<TBookPlace> ReadBookPlace(const QString& placeFile, const QString& key);
 TSaveResult StoreBookPlace(const QString& placeFile, const TBookPlace& place);
+// Several places with one write, each as StoreBookPlace would store it, in order.
+TSaveResult StoreBookPlaces(const QString& placeFile, const std::vector<TBookPlace>& places);
 
 // The recorded book that path now continues: recorded under the same path,
 // or failing that under the same file name, shorter than newLength, and

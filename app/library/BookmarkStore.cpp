@@ -90,6 +90,26 @@ QByteArray JoinLines(const std::vector<QByteArray>& lines)
     return bytes;
 }
 
+// Puts key's value into lines as StoreBookmarks does; true when they changed.
+bool PutMarkValue(std::vector<QByteArray>& lines, const QString& key, const QString& value)
+{
+    const QByteArray newLine = StringToNarrow(key + u'=' + value);
+    const auto found = std::find_if(
+        lines.begin(), lines.end(), [&](const QByteArray& line) { return ValueForKey(line, key).has_value(); });
+    if (found == lines.end()) {
+        if (value.isEmpty())
+            return false;
+        lines.insert(lines.begin(), newLine);
+    } else if (value.isEmpty()) {
+        lines.erase(found);
+    } else {
+        if (NarrowToString(*ValueForKey(*found, key)) == value)
+            return false;
+        *found = newLine;
+    }
+    return true;
+}
+
 } // namespace
 
 QString ReadBookmarks(const QString& markFile, const QString& key)
@@ -177,6 +197,46 @@ TMarkWrite StoreBookmarks(
         lines.resize(MaxMarkLines);
 
     const TSaveResult saved = WriteFileAtomically(markFile, JoinLines(lines));
+    if (!saved)
+        return FailedBecause(saved.Error);
+    return { true, false, {} };
+}
+
+TMarkWrite StoreBookmarkValues(
+    const QString& markFile, const std::vector<std::pair<QString, QString>>& values, std::chrono::milliseconds lockWait)
+{
+    const QString folder = QFileInfo(markFile).absolutePath();
+    if (!QDir().mkpath(folder))
+        return FailedBecause(QDir::toNativeSeparators(folder) + QStringLiteral(": cannot create the folder"));
+    const QString lockFile = markFile + QStringLiteral(".lock");
+    QLockFile lock(lockFile);
+    lock.setStaleLockTime(MarkLockStaleTime);
+    switch (TakeLock(lock, lockFile, lockWait)) {
+    case TLockTaken::Yes:
+        break;
+    case TLockTaken::Busy:
+        return SkippedBecause(
+            QDir::toNativeSeparators(markFile) + QStringLiteral(": another copy of the program holds it locked"));
+    case TLockTaken::Refused:
+        return FailedBecause(QDir::toNativeSeparators(lockFile) + QStringLiteral(": cannot create the lock file"));
+    }
+    TMarkLines loaded = LoadMarkLines(markFile);
+    if (!loaded.Status.Ok)
+        return SkippedBecause(QDir::toNativeSeparators(markFile) + QStringLiteral(": ") + loaded.Status.Error);
+    bool changed = false;
+    for (const auto& [key, value] : values) {
+        if (key.isEmpty() || key.contains(u'=') || HoldsLineBreak(key) || HoldsLineBreak(value))
+            continue;
+        // Each book's write cuts the list, as one write after another would.
+        if (PutMarkValue(loaded.Lines, key, value)) {
+            changed = true;
+            if (loaded.Lines.size() > MaxMarkLines)
+                loaded.Lines.resize(MaxMarkLines);
+        }
+    }
+    if (!changed)
+        return SkippedBecause({});
+    const TSaveResult saved = WriteFileAtomically(markFile, JoinLines(loaded.Lines));
     if (!saved)
         return FailedBecause(saved.Error);
     return { true, false, {} };

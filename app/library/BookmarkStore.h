@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 inline constexpr char MarkFolderName[] = "Data";
 inline constexpr char MarkFileName[] = "Mark.dat";
@@ -59,4 +61,10 @@ struct TMarkWrite {
 // folder when missing; atomic, and guarded by the lock file markFile + ".lock"
 // so two copies writing at once both keep their lines.
 TMarkWrite StoreBookmarks(const QString& markFile, const QString& key, const QString& value,
+    std::chrono::milliseconds lockWait = MarkLockWait);
+
+// Several books at once, under one lock and with one write: each pair as
+// StoreBookmarks would store it, in order. Pairs that cannot be stored (a
+// bad key, a line break) are left out.
+TMarkWrite StoreBookmarkValues(const QString& markFile, const std::vector<std::pair<QString, QString>>& values,
     std::chrono::milliseconds lockWait = MarkLockWait);

@@ -115,3 +115,27 @@ TSaveResult StoreEncodingChoice(const QString& choiceFile, const QString& key, T
         bytes += line + "\r\n";
     return WriteFileAtomically(choiceFile, bytes);
 }
+
+TSaveResult StoreEncodingChoices(
+    const QString& choiceFile, const std::vector<std::pair<QString, TEncodingChoice>>& choices)
+{
+    std::optional<QList<QByteArray>> lines = ReadLines(choiceFile);
+    if (!lines)
+        return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
+    for (const auto& [key, choice] : choices) {
+        if (key.isEmpty())
+            continue;
+        const QByteArray wanted = key.toUtf8();
+        lines->removeIf([&](const QByteArray& line) { return HasKey(line, wanted); });
+        if (choice != TEncodingChoice::Auto)
+            lines->prepend(wanted + '=' + EncodingChoiceName(choice).toUtf8());
+        if (lines->size() > MaxEncodingChoiceLines)
+            lines->resize(MaxEncodingChoiceLines);
+    }
+    if (!QDir().mkpath(QFileInfo(choiceFile).absolutePath()))
+        return { false, QStringLiteral("Cannot create the folder of %1").arg(choiceFile) };
+    QByteArray bytes;
+    for (const QByteArray& line : *lines)
+        bytes += line + "\r\n";
+    return WriteFileAtomically(choiceFile, bytes);
+}

@@ -12,6 +12,8 @@
 
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 inline constexpr char EncodingChoiceFileName[] = "Encoding.dat";
 constexpr int MaxEncodingChoiceLines = 1000;
@@ -37,3 +39,7 @@ TEncodingChoice ReadEncodingChoice(const QString& choiceFile, const QString& key
 // the top; at most MaxEncodingChoiceLines are kept. Creates the folder when
 // missing. A file that exists but cannot be read is left alone (an error).
 TSaveResult StoreEncodingChoice(const QString& choiceFile, const QString& key, TEncodingChoice choice);
+
+// Several choices with one write, each as StoreEncodingChoice would store it, in order.
+TSaveResult StoreEncodingChoices(
+    const QString& choiceFile, const std::vector<std::pair<QString, TEncodingChoice>>& choices);

@@ -105,11 +105,13 @@ TEST_F(OptionsDialogTest, OpensOnTheGeneralTabWithEveryCaption)
     Open();
     EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("设置"));
     const QTabWidget* tabs = Find<QTabWidget>("RzPageControl1");
-    ASSERT_EQ(tabs->count(), 4);
+    ASSERT_GE(tabs->count(), 5);
     const QStringList captions
         = { QStringLiteral("常规"), QStringLiteral("纸张"), QStringLiteral("阅读器"), QStringLiteral("历史记录") };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(tabs->tabText(i), captions[i]);
+    // Tabs of our own follow the four.
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(Find<QWidget>("TabSheetSync"))), QStringLiteral("同步"));
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(Find<QPushButton>("RzButton1")->text(), QStringLiteral("确定(&O)"));
     EXPECT_EQ(Find<QPushButton>("RzButton2")->text(), QStringLiteral("取消(&C)"));

@@ -44,6 +44,15 @@ void TLocalHttpServer::Flood(const QString& path, qint64 bytes)
     FRoutes.insert(path, route);
 }
 
+void TLocalHttpServer::Drop(const QString& path, qint64 announced, qint64 sent)
+{
+    TRoute route;
+    route.Kind = TRoute::Drop;
+    route.Announced = announced;
+    route.FloodBytes = sent;
+    FRoutes.insert(path, route);
+}
+
 void TLocalHttpServer::Accept()
 {
     while (QTcpSocket* socket = FServer.nextPendingConnection()) {
@@ -81,6 +90,12 @@ void TLocalHttpServer::Answer(QTcpSocket* socket)
         socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
         socket->write(QByteArray(route.FloodBytes, 'x'));
         break;
+    case TRoute::Drop:
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(route.Announced) + "\r\n\r\n");
+        socket->write(QByteArray(route.FloodBytes, 'x'));
+        socket->flush();
+        socket->abort();
+        return;
     case TRoute::Answer:
         socket->write("HTTP/1.1 " + QByteArray::number(route.Status) + " Status\r\nContent-Length: "
             + QByteArray::number(route.Body.size()) + "\r\nConnection: close\r\n\r\n" + route.Body);

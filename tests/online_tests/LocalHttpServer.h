@@ -26,17 +26,20 @@ public:
     void Stall(const QString& path);
     // Sends bytes of filler without announcing the length.
     void Flood(const QString& path, qint64 bytes);
+    // Announces announced bytes, sends sent of them, and closes the connection.
+    void Drop(const QString& path, qint64 announced, qint64 sent);
 
     // Requests seen for path so far.
     int Requests(const QString& path) const { return FRequests.value(path); }
 
 private:
     struct TRoute {
-        enum TKind { Answer, Redirect, Stall, Flood } Kind = Answer;
+        enum TKind { Answer, Redirect, Stall, Flood, Drop } Kind = Answer;
         QByteArray Body;
         int Status = 200;
         QString Location;
         qint64 FloodBytes = 0;
+        qint64 Announced = 0;
     };
 
     void Accept();
