@@ -18,6 +18,8 @@
 #include "app/view/PageView.h"
 #include "app/view/TextDrawer.h"
 #include "common/AppPaths.h"
+#include "common/EncodingDetect.h"
+#include "common/Gbk.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -168,6 +170,43 @@ TOpenFigures OpenBesideMd5sum(TFrmFolvane& window, TPageView& area, const QStrin
     Print(("open_" + QByteArray(name) + "_ms").constData(), figures.OpenMs, "ms");
     Print(("open_" + QByteArray(name) + "_ratio_to_md5sum").constData(), figures.Ratio(), "x");
     return figures;
+}
+
+// What the encoding detection of an unmarked book costs: its start, middle
+// and end read and judged, and for a book found to be GBK the scan for what
+// GB18030 would read differently, which the open makes over the whole text.
+double DetectionMs(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 size = file.size();
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray head = file.read(DetectionPartBytes);
+    QByteArray inner[2];
+    for (int i = 0; i < 2; ++i) {
+        file.seek(((i == 0 ? size / 2 : size) - DetectionPartBytes) & ~qint64(1));
+        inner[i] = file.read(DetectionPartBytes);
+    }
+    const QByteArrayView parts[2] = { inner[0], inner[1] };
+    const TDetectedEncoding encoding = DetectEncoding(head, parts);
+    double ms = timer.nsecsElapsed() / 1e6;
+    if (encoding == TDetectedEncoding::Gbk) {
+        file.seek(0);
+        const QByteArray text = file.readAll();
+        timer.restart();
+        FindGb18030Evidence(text);
+        ms += timer.nsecsElapsed() / 1e6;
+    }
+    return ms;
+}
+
+void PrintDetection(const QString& path, const char* name, double openMs)
+{
+    const double ms = DetectionMs(path);
+    Print(("detect_" + QByteArray(name) + "_ms").constData(), ms, "ms");
+    PrintTarget(("target_detect_" + QByteArray(name) + "_share_of_open").constData(), ms / openMs, 0.05);
 }
 
 double PaintMs(TFrmFolvane& window, bool smooth)
@@ -347,6 +386,9 @@ int main(int argc, char* argv[])
     Print("open_utf8_nomark_ratio_to_signed", utf8NoMarkOpen.OpenMs / utf8Open.OpenMs, "x");
     const TOpenFigures big5Open = OpenBesideMd5sum(window, area, big5, "big5");
     Print("open_big5_ratio_to_gbk", big5Open.OpenMs / openGbk, "x");
+    PrintDetection(gbk, "gbk", openGbk);
+    PrintDetection(utf8NoMark, "utf8_nomark", utf8NoMarkOpen.OpenMs);
+    PrintDetection(big5, "big5", big5Open.OpenMs);
 
     // The targets, each as a ratio to md5sum of the same file in this run.
     PrintTarget("target_gbk_open_ratio_to_md5sum", openGbk / md5Gbk, 1.6);
