@@ -53,6 +53,8 @@ int64_t CharCost(char32_t c)
 struct TReading {
     TDetectedEncoding Encoding;
     int64_t Cost = 0;
+    int64_t Chars = 0;
+    int64_t Wrong = 0; // characters no text holds
     int64_t MultiByte = 0; // characters above U+007F, not counting U+FFFD
     int64_t Invalid = 0; // U+FFFD
     bool NulUnit = false; // U+0000, which no text holds
@@ -66,7 +68,10 @@ void Weigh(const QString& text, TReading& reading)
         char32_t c = *p++;
         if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
-        reading.Cost += CharCost(c);
+        const int64_t cost = CharCost(c);
+        reading.Cost += cost;
+        ++reading.Chars;
+        reading.Wrong += cost == WrongCost;
         if (c == 0xFFFD)
             ++reading.Invalid;
         else if (c >= 0x80)
@@ -142,11 +147,13 @@ TDetectedEncoding DetectEncoding(QByteArrayView head, std::span<const QByteArray
         QByteArrayView Wide;
     };
     std::vector<TPart> parts;
-    bool nulByte = false;
+    // NUL bytes at even and at odd offsets of the file.
+    std::array<int64_t, 2> nuls {};
     auto add = [&](QByteArrayView bytes, qsizetype from) {
         const qsizetype wideFrom = std::min(bytes.size(), from + (from & 1));
         parts.push_back({ bytes.sliced(from), bytes.sliced(wideFrom) });
-        nulByte = nulByte || bytes.contains('\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            nuls[i & 1] += bytes[i] == '\0';
     };
     if (!head.isEmpty())
         add(head, 0);
@@ -160,9 +167,7 @@ TDetectedEncoding DetectEncoding(QByteArrayView head, std::span<const QByteArray
     for (TReading& reading : readings) {
         const bool wide
             = reading.Encoding == TDetectedEncoding::Utf16Le || reading.Encoding == TDetectedEncoding::Utf16Be;
-        // UTF-16 text holds NUL bytes (ASCII, line ends, 一, the ideographic
-        // space); a text without any is not worth the decoding.
-        if ((wide && !nulByte) || (reading.Encoding == TDetectedEncoding::Utf8 && !mayBeUtf8))
+        if (reading.Encoding == TDetectedEncoding::Utf8 && !mayBeUtf8)
             continue;
         for (const TPart& part : parts)
             Weigh(FromGbk(DecodePart(reading.Encoding, wide ? part.Wide : part.Bytes)), reading);
@@ -181,15 +186,28 @@ TDetectedEncoding DetectEncoding(QByteArrayView head, std::span<const QByteArray
             continue;
         if (reading.Encoding == TDetectedEncoding::Utf8 && reading.MultiByte == 0)
             continue;
-        if ((reading.Encoding == TDetectedEncoding::Utf16Le || reading.Encoding == TDetectedEncoding::Utf16Be)
-            && reading.NulUnit)
+        const bool wide
+            = reading.Encoding == TDetectedEncoding::Utf16Le || reading.Encoding == TDetectedEncoding::Utf16Be;
+        if (wide && reading.NulUnit)
             continue;
         // Big5 and GBK text read in the other encoding both give Han
-        // characters; Big5 must be clearly better.
-        const int64_t margin = reading.Encoding == TDetectedEncoding::Big5 ? best->Cost / 16 + 8 : 0;
+        // characters; Big5 must be clearly better. So must UTF-16 unless NUL
+        // bytes fall plainly on the high byte of its units, as in all but
+        // the shortest UTF-16 text (ASCII, line ends, 一, the ideographic
+        // space).
+        const int64_t high = nuls[reading.Encoding == TDetectedEncoding::Utf16Le ? 1 : 0];
+        const int64_t low = nuls[reading.Encoding == TDetectedEncoding::Utf16Le ? 0 : 1];
+        const bool plainlyWide = high >= 2 && low * 4 <= high;
+        int64_t margin = 0;
+        if (reading.Encoding == TDetectedEncoding::Big5 || (wide && !plainlyWide))
+            margin = best->Cost / 16 + 8;
         if (reading.Cost + margin < best->Cost)
             best = &reading;
     }
+    // Bytes that read as controls, private-use and unassigned characters
+    // even in the best encoding are no text at all.
+    if (best->Wrong * 8 > best->Chars)
+        return TDetectedEncoding::Bytes;
     return best == &gbk ? gbkFamily : best->Encoding;
 }
 

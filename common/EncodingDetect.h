@@ -16,7 +16,8 @@
 
 #include <span>
 
-enum class TDetectedEncoding { Gbk, Gb18030, Big5, Utf8, Utf16Le, Utf16Be };
+// Bytes: no text in any of them (a picture, an archive), taken as they are.
+enum class TDetectedEncoding { Gbk, Gb18030, Big5, Utf8, Utf16Le, Utf16Be, Bytes };
 
 // Bytes each part of a book that the detection reads should hold; more
 // only costs time.

@@ -423,6 +423,7 @@ int DetectedEncodingResult(TDetectedEncoding encoding)
 {
     switch (encoding) {
     case TDetectedEncoding::Gbk:
+    case TDetectedEncoding::Bytes:
         break;
     case TDetectedEncoding::Gb18030:
         return EncodingGb18030;
@@ -513,6 +514,10 @@ TReadStatus DecodeDetected(TTextFile& result, qsizetype length, TDigestWorker& d
     TDetectedEncoding encoding = DetectEncoding(HeadPart(text, headFrom), InnerParts(text, headFrom), mayBeUtf8);
     if (encoding == TDetectedEncoding::Gbk)
         return FinishGbk(result, length, digest, leaveDigestRunning);
+    if (encoding == TDetectedEncoding::Bytes) {
+        FinishRaw(result, length, digest, leaveDigestRunning);
+        return TReadStatus::Ok;
+    }
     result.Digest = digest.Finish();
     const QByteArray bytes = std::move(result.Text);
     result.Text = QByteArray();
@@ -535,13 +540,17 @@ TReadStatus DecodeDetected(TTextFile& result, qsizetype length, TDigestWorker& d
         TLegacyToGbk decoder(TLegacyToGbk::Big5);
         return DecodeInMemory(bytes, decoder, result, digest);
     }
-    default: {
-        TLegacyToGbk decoder(TLegacyToGbk::Gb18030);
-        if (encoding != TDetectedEncoding::Gb18030)
-            result.Encoding = EncodingAnsi;
-        return DecodeInMemory(bytes, decoder, result, digest);
+    case TDetectedEncoding::Bytes:
+        result.Text = TextFromGbk(bytes).Text;
+        return TReadStatus::Ok;
+    case TDetectedEncoding::Gbk:
+    case TDetectedEncoding::Gb18030:
+    case TDetectedEncoding::Utf8:
+        break;
     }
-    }
+    // GBK after all, read as its superset.
+    TLegacyToGbk decoder(TLegacyToGbk::Gb18030);
+    return DecodeInMemory(bytes, decoder, result, digest);
 }
 
 // A book without a byte order mark and without a chosen encoding. Its start,
@@ -599,12 +608,17 @@ TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayVi
             return ReadDecoded(file, size, first, decoder, result, digest, leaveDigestRunning);
         }
         case TDetectedEncoding::Gbk:
+        case TDetectedEncoding::Bytes:
             break;
         }
         qsizetype length = 0;
         if (const TReadStatus status = ReadRaw(file, size, raw, done, result, digest, length);
             status != TReadStatus::Ok)
             return status;
+        if (encoding == TDetectedEncoding::Bytes) {
+            FinishRaw(result, length, digest, leaveDigestRunning);
+            return TReadStatus::Ok;
+        }
         return FinishGbk(result, length, digest, leaveDigestRunning);
     }
     // ASCII so far: everything is read before the encoding is known.
