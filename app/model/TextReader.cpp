@@ -479,8 +479,17 @@ TReadStatus ReadInnerParts(QFile& file, qint64 size, std::array<QByteArray, 2>& 
 
 qsizetype FirstHighByte(QByteArrayView bytes)
 {
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        if (uchar(bytes[i]) >= 0x80)
+    const char* p = bytes.data();
+    qsizetype i = 0;
+    // Eight bytes at a time: a book of empty lines is all ASCII.
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    for (; i < bytes.size(); ++i)
+        if (uchar(p[i]) >= 0x80)
             return i;
     return -1;
 }

@@ -91,6 +91,11 @@ TEST_F(EncodingDetect, FixturesReadInTheirEncoding)
         { "gbk short line", ToGbk(u"他说：“你好。”"_qs), EncodingAnsi, ToGbk(u"他说：“你好。”"_qs) },
         { "gbk with a lone lead byte at the end", gbkShortLead, EncodingAnsi, gbkShortLead },
         { "gbk traditional characters", ToGbk(Big5ProseText), EncodingAnsi, ToGbk(Big5ProseText) },
+        // GB18030's meaning of the pairs code page 936 keeps private, and
+        // one replacement mark for a lead byte whose trail byte went missing.
+        { "gbk with a pair gb18030 redefined", ToGbk(Prose) + "\xFE\x80", EncodingAnsi, ToGbk(Prose + u"䜣"_qs) },
+        { "gbk with a lead byte before a line end", ToGbk(Prose) + "\xB0\r\n" + ToGbk(Prose), EncodingAnsi,
+            ToGbk(Prose) + R + "\r\n" + ToGbk(Prose) },
         { "gb18030 with four-byte characters", ToGbk(Prose + rare), EncodingGb18030, ToGbk(Prose + rare) },
         { "big5 prose", Big5Prose(), EncodingBig5, ToGbk(Big5ProseText) },
         // Windows-1252 is never a guess: accented Latin reads as GBK pairs.
