@@ -5,10 +5,10 @@
 //
 //   varianttable [BOOK...]
 
+#include "BookVariants.h"
+#include "Corpus.h"
 #include "app/model/TextReader.h"
 #include "common/Gbk.h"
-#include "support/BookVariants.h"
-#include "support/Corpus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // characters come late, a few bytes of a book) are detected and read as the
 // book; books that read right before read exactly as before.
 
+#include "BookVariants.h"
+#include "Corpus.h"
 #include "app/model/TextReader.h"
 #include "common/Gbk.h"
-#include "support/BookVariants.h"
-#include "support/Corpus.h"
 
 #include <QFile>
 #include <QTemporaryDir>
