@@ -14,6 +14,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -889,42 +890,94 @@ namespace
 {
 
 // Bits of the 64 bytes at p (bit i for byte i) that may make GB18030 read a
-// GBK text differently.
+// GBK text differently, and the lead byte range that tells lead bytes from
+// trail bytes.
 struct TEvidenceMasks {
-    uint64_t Euro = 0; // 0x80, right as a trail byte only
-    uint64_t Never = 0; // 0xFF, right nowhere
+    uint64_t Range = 0; // 0x81 to 0xFE
+    uint64_t High = 0; // 0x80 (right as a trail byte only) and 0xFF (right nowhere)
     uint64_t BadTrail = 0; // below 0x40 (digits: four-byte characters), 0x7F
     uint64_t RowLead = 0; // A2, A8, A9, FE: the rows GB18030 gives other characters
 };
 
+#if defined(__SSE2__)
 TEvidenceMasks EvidenceMasks(const uchar* p)
 {
     TEvidenceMasks masks;
-#if defined(__SSE2__)
-    const __m128i belowZero = _mm_set1_epi8(-1);
-    const __m128i x40 = _mm_set1_epi8(0x40);
-    auto bits = [](__m128i m, int k) { return uint64_t(uint32_t(_mm_movemask_epi8(m))) << (16 * k); };
-    auto is = [](__m128i v, int b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(char(b))); };
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
-        masks.Euro |= bits(is(v, 0x80), k);
-        masks.Never |= bits(is(v, 0xFF), k);
-        const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(v, belowZero), _mm_cmplt_epi8(v, x40));
-        masks.BadTrail |= bits(_mm_or_si128(low, is(v, 0x7F)), k);
-        masks.RowLead
-            |= bits(_mm_or_si128(_mm_or_si128(is(v, 0xA2), is(v, 0xA8)), _mm_or_si128(is(v, 0xA9), is(v, 0xFE))), k);
+        const int shift = 16 * k;
+        // As signed bytes the lead range 0x81..0xFE is -127..-2.
+        const __m128i range
+            = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0x80))), _mm_cmpgt_epi8(_mm_set1_epi8(char(0xFF)), v));
+        const __m128i high
+            = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x80))), _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xFF))));
+        const __m128i bad = _mm_or_si128(
+            _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x3F)), v), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+        const __m128i row
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xA2))),
+                               _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(char(0xA9)))),
+                _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xFE))));
+        masks.Range |= uint64_t(uint32_t(_mm_movemask_epi8(range))) << shift;
+        masks.High |= uint64_t(uint32_t(_mm_movemask_epi8(high))) << shift;
+        masks.BadTrail |= uint64_t(uint32_t(_mm_movemask_epi8(bad))) << shift;
+        masks.RowLead |= uint64_t(uint32_t(_mm_movemask_epi8(row))) << shift;
     }
+    return masks;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_HAS_AVX2_PATH 1
+// The same steps as EvidenceMasks, 32 bytes at a time.
+__attribute__((target("avx2"))) TEvidenceMasks EvidenceMasksAvx2(const uchar* p)
+{
+    TEvidenceMasks masks;
+    for (int k = 0; k < 2; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p) + k);
+        const int shift = 32 * k;
+        const __m256i range = _mm256_and_si256(
+            _mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0x80))), _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xFF)), v));
+        const __m256i high = _mm256_or_si256(
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0x80))), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xFF))));
+        const __m256i bad = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x3F)), v),
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)));
+        const __m256i row = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xA2))),
+                _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(1)), _mm256_set1_epi8(char(0xA9)))),
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xFE))));
+        masks.Range |= uint64_t(uint32_t(_mm256_movemask_epi8(range))) << shift;
+        masks.High |= uint64_t(uint32_t(_mm256_movemask_epi8(high))) << shift;
+        masks.BadTrail |= uint64_t(uint32_t(_mm256_movemask_epi8(bad))) << shift;
+        masks.RowLead |= uint64_t(uint32_t(_mm256_movemask_epi8(row))) << shift;
+    }
+    return masks;
+}
+#endif
 #else
+TEvidenceMasks EvidenceMasks(const uchar* p)
+{
+    TEvidenceMasks masks;
     for (int i = 0; i < 64; ++i) {
         const uchar b = p[i];
         const uint64_t bit = uint64_t(1) << i;
-        masks.Euro |= b == 0x80 ? bit : 0;
-        masks.Never |= b == 0xFF ? bit : 0;
+        masks.Range |= IsGbkLeadByte(b) ? bit : 0;
+        masks.High |= b == 0x80 || b == 0xFF ? bit : 0;
         masks.BadTrail |= b < 0x40 || b == 0x7F ? bit : 0;
         masks.RowLead |= b == 0xA2 || b == 0xA8 || b == 0xA9 || b == 0xFE ? bit : 0;
     }
-#endif
     return masks;
+}
+#endif
+
+// The scan over a whole book runs at every open of a GBK book: with AVX2 where
+// the processor has it.
+using TEvidenceMasker = TEvidenceMasks (*)(const uchar*);
+TEvidenceMasker EvidenceMasker()
+{
+#if defined(QUILL_HAS_AVX2_PATH)
+    if (__builtin_cpu_supports("avx2"))
+        return EvidenceMasksAvx2;
+#endif
+    return EvidenceMasks;
 }
 
 } // namespace
@@ -934,6 +987,7 @@ TGb18030Evidence FindGb18030Evidence(QByteArrayView text)
     const auto* p = reinterpret_cast<const uchar*>(text.data());
     const qsizetype length = text.size();
     const uint32_t* pairs = Gb18030Pairs().data();
+    static const TEvidenceMasker masker = EvidenceMasker();
     TGb18030Evidence evidence;
     TGbkLeadBits bits;
     uint64_t carry = 0; // the trail of a pair that began in the last word
@@ -947,15 +1001,17 @@ TGb18030Evidence FindGb18030Evidence(QByteArrayView text)
             w = tail;
         }
         const uint64_t valid = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
-        const uint64_t leads = bits.NextFromRange(LeadRange(w)) & valid;
+        const TEvidenceMasks masks = masker(w);
+        const uint64_t leads = bits.NextFromRange(masks.Range) & valid;
         const uint64_t trails = (leads << 1 | carry) & valid;
         carry = leads >> 63;
-        const TEvidenceMasks masks = EvidenceMasks(w);
-        uint64_t look
-            = ((masks.Euro & ~trails) | masks.Never | (masks.BadTrail & trails) | (masks.RowLead & leads)) & valid;
+        uint64_t look = (masks.High | (masks.BadTrail & trails) | (masks.RowLead & leads)) & valid;
         for (; look != 0; look &= look - 1) {
-            const qsizetype i = at + std::countr_zero(look);
+            const int bit = std::countr_zero(look);
+            const qsizetype i = at + bit;
             const uchar b = p[i];
+            if (b == 0x80 && (trails >> bit & 1))
+                continue; // a trail byte like any other
             if (!IsGbkLeadByte(b)) {
                 // A trail byte of a pair begun at i - 1, or 0x80 or 0xFF by itself.
                 if (IsGbkDigitByte(b) && i >= 1) {
