@@ -18,6 +18,8 @@
 #include "app/view/PageView.h"
 #include "app/view/TextDrawer.h"
 #include "common/AppPaths.h"
+#include "common/EncodingDetect.h"
+#include "common/Gbk.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,6 +176,53 @@ TOpenFigures OpenBesideMd5sum(TFrmFolvane& window, TPageView& area, const QStrin
     Print(("open_" + QByteArray(name) + "_ms").constData(), figures.OpenMs, "ms");
     Print(("open_" + QByteArray(name) + "_ratio_to_md5sum").constData(), figures.Ratio(), "x");
     return figures;
+}
+
+// What the encoding detection of an unmarked book costs: its start, middle
+// and end read and judged. For a book found to be GBK, the scan of the whole
+// text for what GB18030 would read differently follows as a second figure.
+struct TDetectionFigures {
+    double DetectMs = 0;
+    double ScanMs = 0;
+};
+
+TDetectionFigures DetectionMs(const QString& path)
+{
+    TDetectionFigures figures;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return figures;
+    const qint64 size = file.size();
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray head = file.read(DetectionPartBytes);
+    QByteArray inner[2];
+    for (int i = 0; i < 2; ++i) {
+        file.seek(((i == 0 ? size / 2 : size) - DetectionPartBytes) & ~qint64(1));
+        inner[i] = file.read(DetectionPartBytes);
+    }
+    const QByteArrayView parts[2] = { inner[0], inner[1] };
+    const TDetectedEncoding encoding = DetectEncoding(head, parts);
+    figures.DetectMs = timer.nsecsElapsed() / 1e6;
+    if (encoding == TDetectedEncoding::Gbk) {
+        file.seek(0);
+        const QByteArray text = file.readAll();
+        timer.restart();
+        FindGb18030Evidence(text);
+        figures.ScanMs = timer.nsecsElapsed() / 1e6;
+    }
+    return figures;
+}
+
+void PrintDetection(const QString& path, const char* name, double openMs)
+{
+    const TDetectionFigures figures = DetectionMs(path);
+    Print(("detect_" + QByteArray(name) + "_ms").constData(), figures.DetectMs, "ms");
+    PrintTarget(("target_detect_" + QByteArray(name) + "_share_of_open").constData(), figures.DetectMs / openMs, 0.05);
+    if (figures.ScanMs > 0) {
+        Print(("gb18030_scan_" + QByteArray(name) + "_ms").constData(), figures.ScanMs, "ms");
+        Print(("gb18030_scan_" + QByteArray(name) + "_share_of_open").constData(), figures.ScanMs / openMs, "x");
+    }
 }
 
 double PaintMs(TFrmFolvane& window, bool smooth)
@@ -396,6 +445,9 @@ int main(int argc, char* argv[])
     Print("open_utf8_nomark_ratio_to_signed", utf8NoMarkOpen.OpenMs / utf8Open.OpenMs, "x");
     const TOpenFigures big5Open = OpenBesideMd5sum(window, area, big5, "big5");
     Print("open_big5_ratio_to_gbk", big5Open.OpenMs / openGbk, "x");
+    PrintDetection(gbk, "gbk", openGbk);
+    PrintDetection(utf8NoMark, "utf8_nomark", utf8NoMarkOpen.OpenMs);
+    PrintDetection(big5, "big5", big5Open.OpenMs);
 
     // The targets, each as a ratio to md5sum of the same file in this run.
     PrintTarget("target_gbk_open_ratio_to_md5sum", openGbk / md5Gbk, 1.6);

@@ -1,60 +1,135 @@
 #include "common/EncodingDetect.h"
 
+#include "common/CommonHan.h"
 #include "common/Gbk.h"
 
-#include <unicode/ucsdet.h>
+#include <QChar>
+#include <QString>
 
-#include <cstring>
-#include <memory>
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace
 {
 
-// ICU's detector reads this much; more only costs time.
-constexpr qsizetype DetectorBytes = 32 * 1024;
-// Below this many double-byte characters the evidence counts as weak.
-constexpr int64_t LeastPairs = 24;
-// Confidences of ICU's detector, 0 to 100.
-constexpr int32_t LeastBig5Confidence = 50;
-constexpr int32_t Big5Margin = 20;
+// What one character costs a reading, roughly the negative log of how
+// often books hold such a character.
+constexpr int64_t TextCost = 2;
+constexpr int64_t CommonCost = 3;
+constexpr int64_t OtherCost = 8;
+constexpr int64_t RareCost = 12;
+constexpr int64_t WrongCost = 20;
 
-struct TDetectorCloser {
-    void operator()(UCharsetDetector* d) const { ucsdet_close(d); }
+// A part that begins inside a character is read from just after its first
+// byte below 0x30, which in every candidate but UTF-16 ends a character.
+constexpr qsizetype ResyncReach = 512;
+
+int64_t CharCost(char32_t c)
+{
+    if (c < 0x80) {
+        if ((c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t' || c == '\f')
+            return TextCost;
+        return WrongCost;
+    }
+    if (c >= 0x4E00 && c <= 0x9FFF)
+        return IsCommonHan(c) ? CommonCost : OtherCost;
+    // CJK and full-width punctuation, dashes, quotes and the ellipsis.
+    if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E) || (c >= 0x2010 && c <= 0x2027) || c == 0xB7)
+        return CommonCost;
+    if (c == 0xFFFD || (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF))
+        return WrongCost;
+    const QChar::Category category = QChar::category(c);
+    if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse
+        || category == QChar::Other_Surrogate || category == QChar::Other_Control)
+        return WrongCost;
+    // Extension A and beyond, compatibility ideographs, Hangul: what
+    // misread bytes fall on far more often than books do.
+    if ((c >= 0x3400 && c <= 0x4DBF) || c >= 0x20000 || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xAC00 && c <= 0xD7A3))
+        return RareCost;
+    return OtherCost;
+}
+
+struct TReading {
+    TDetectedEncoding Encoding;
+    int64_t Cost = 0;
+    int64_t Chars = 0;
+    int64_t Wrong = 0; // characters no text holds
+    int64_t MultiByte = 0; // characters above U+007F, not counting U+FFFD
+    int64_t Invalid = 0; // U+FFFD
+    bool NulUnit = false; // U+0000, which no text holds
 };
 
-// The confidence ICU gives each of Big5 and GB18030.
-void IcuConfidences(QByteArrayView sample, int32_t& big5, int32_t& gb18030)
+void Weigh(const QString& text, TReading& reading)
 {
-    big5 = 0;
-    gb18030 = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCharsetDetector, TDetectorCloser> detector(ucsdet_open(&status));
-    if (U_FAILURE(status))
-        return;
-    ucsdet_setText(detector.get(), sample.data(), int32_t(std::min(sample.size(), DetectorBytes)), &status);
-    int32_t count = 0;
-    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
-    if (U_FAILURE(status))
-        return;
-    for (int32_t i = 0; i < count; ++i) {
-        UErrorCode s = U_ZERO_ERROR;
-        const char* name = ucsdet_getName(matches[i], &s);
-        const int32_t confidence = ucsdet_getConfidence(matches[i], &s);
-        if (U_FAILURE(s) || !name)
-            continue;
-        if (std::strcmp(name, "Big5") == 0)
-            big5 = std::max(big5, confidence);
-        else if (std::strcmp(name, "GB18030") == 0)
-            gb18030 = std::max(gb18030, confidence);
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        const int64_t cost = CharCost(c);
+        reading.Cost += cost;
+        ++reading.Chars;
+        reading.Wrong += cost == WrongCost;
+        if (c == 0xFFFD)
+            ++reading.Invalid;
+        else if (c >= 0x80)
+            ++reading.MultiByte;
+        else if (c == 0)
+            reading.NulUnit = true;
     }
 }
 
-bool HasGb18030FourByteChar(QByteArrayView sample)
+// The working form of part in one encoding, without finishing: a character
+// cut by the end of the part is no fault of the text.
+QByteArray DecodePart(TDetectedEncoding encoding, QByteArrayView part)
 {
-    for (qsizetype i = 0; i < sample.size();) {
-        const int length = GbkCharLength(sample, i);
-        if (length == 4 && IsGb18030FourByteChar(sample.sliced(i, 4)))
+    QByteArray out(GbkBytesPerUnit * part.size() + GbkSlack, Qt::Uninitialized);
+    char* end = out.data();
+    switch (encoding) {
+    case TDetectedEncoding::Utf8: {
+        TUtf8ToGbk decoder;
+        end = decoder.Decode(part, out.data());
+        break;
+    }
+    case TDetectedEncoding::Utf16Le:
+    case TDetectedEncoding::Utf16Be: {
+        TUtf16ToGbk decoder(encoding == TDetectedEncoding::Utf16Be);
+        end = decoder.Decode(part, out.data());
+        break;
+    }
+    case TDetectedEncoding::Big5: {
+        TLegacyToGbk decoder(TLegacyToGbk::Big5);
+        end = decoder.Decode(part, out.data());
+        break;
+    }
+    case TDetectedEncoding::Gbk:
+    case TDetectedEncoding::Gb18030: {
+        TLegacyToGbk decoder(TLegacyToGbk::Gb18030);
+        end = decoder.Decode(part, out.data());
+        break;
+    }
+    }
+    out.truncate(end - out.constData());
+    return out;
+}
+
+// Where a part that may begin inside a character is read from.
+qsizetype ResyncPoint(QByteArrayView part)
+{
+    const qsizetype reach = std::min(part.size(), ResyncReach);
+    for (qsizetype i = 0; i < reach; ++i)
+        if (uchar(part[i]) < 0x30)
+            return i + 1;
+    return 0;
+}
+
+bool HasGb18030FourByteChar(QByteArrayView part)
+{
+    for (qsizetype i = 0; i < part.size();) {
+        const int length = GbkCharLength(part, i);
+        if (length == 4 && IsGb18030FourByteChar(part.sliced(i, 4)))
             return true;
         i += length;
     }
@@ -63,118 +138,80 @@ bool HasGb18030FourByteChar(QByteArrayView sample)
 
 } // namespace
 
-void TUtf8Validator::Feed(QByteArrayView bytes)
+TDetectedEncoding DetectEncoding(QByteArrayView head, std::span<const QByteArrayView> inner, bool mayBeUtf8)
 {
-    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
-    const qsizetype n = bytes.size();
-    const int64_t base = FFed;
-    FFed += n;
-    if (FInvalid)
-        return;
-    qsizetype i = 0;
-    while (i < n) {
-        if (FNeeded == 0) {
-            // ASCII eight bytes at a time.
-            while (i + 8 <= n) {
-                uint64_t w;
-                std::memcpy(&w, p + i, 8);
-                if (w & 0x8080808080808080ULL)
-                    break;
-                i += 8;
-            }
-            if (i == n)
-                break;
-            const uchar b = p[i++];
-            if (b < 0x80)
-                continue;
-            if (FFirstNonAscii < 0)
-                FFirstNonAscii = base + i - 1;
-            if (b >= 0xC2 && b <= 0xDF) {
-                FNeeded = 1;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                FLower = b == 0xE0 ? 0xA0 : 0x80;
-                FUpper = b == 0xED ? 0x9F : 0xBF;
-                FNeeded = 2;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                FLower = b == 0xF0 ? 0x90 : 0x80;
-                FUpper = b == 0xF4 ? 0x8F : 0xBF;
-                FNeeded = 3;
-            } else {
-                FInvalid = true;
-                return;
-            }
-            continue;
-        }
-        const uchar b = p[i++];
-        if (b < FLower || b > FUpper) {
-            FInvalid = true;
-            return;
-        }
-        FLower = 0x80;
-        FUpper = 0xBF;
-        if (--FNeeded == 0)
-            FMultiByte = true;
-    }
-}
-
-TUtf16Order UnmarkedUtf16Order(QByteArrayView sample)
-{
-    const auto* p = reinterpret_cast<const uchar*>(sample.data());
-    const qsizetype units = sample.size() / 2;
-    int64_t even = 0;
-    int64_t odd = 0;
-    for (qsizetype i = 0; i < units; ++i) {
-        even += p[2 * i] == 0;
-        odd += p[2 * i + 1] == 0;
-    }
-    auto plainly = [&](int64_t many, int64_t few) { return many >= 2 && many >= units / 1024 && few * 4 <= many; };
-    TUtf16Order order = TUtf16Order::None;
-    if (plainly(odd, even))
-        order = TUtf16Order::LittleEndian;
-    else if (plainly(even, odd))
-        order = TUtf16Order::BigEndian;
-    if (order == TUtf16Order::None)
-        return order;
-    const bool big = order == TUtf16Order::BigEndian;
-    bool highPending = false;
-    for (qsizetype i = 0; i < units; ++i) {
-        const char16_t u = big ? char16_t(p[2 * i] << 8 | p[2 * i + 1]) : char16_t(p[2 * i + 1] << 8 | p[2 * i]);
-        const bool high = u >= 0xD800 && u <= 0xDBFF;
-        const bool low = u >= 0xDC00 && u <= 0xDFFF;
-        if (u == 0 || low != highPending)
-            return TUtf16Order::None;
-        highPending = high;
-    }
-    // A pair cut by the end of the sample is no fault of the text.
-    return order;
-}
-
-TLegacyCjk DetectLegacyCjk(QByteArrayView sample)
-{
-    const QByteArrayView checked = sample.first(std::min(sample.size(), DetectorBytes));
-    std::vector<char> scratch(size_t(GbkBytesPerUnit * checked.size() + GbkSlack));
-    const auto decodesCleanly = [&](TLegacyToGbk decoder) {
-        decoder.Decode(checked, scratch.data());
-        return decoder.InvalidCount() == 0;
+    // Every part as each candidate reads it: UTF-16 from an even offset,
+    // the others from a character boundary.
+    struct TPart {
+        QByteArrayView Bytes;
+        QByteArrayView Wide;
     };
-    // Four-byte characters in text that is GB18030 throughout; binary bytes
-    // hold such patterns too, among sequences no encoding allows.
-    if (HasGb18030FourByteChar(sample) && decodesCleanly(TLegacyToGbk(TLegacyToGbk::Gb18030)))
-        return TLegacyCjk::Gb18030;
-    // Big5 only for text that is valid Big5 from end to end (the last byte
-    // may be a cut character) ...
-    int64_t high = 0;
-    for (char c : sample)
-        high += uchar(c) >= 0x80;
-    if (high / 2 < LeastPairs)
-        return TLegacyCjk::Gbk;
-    if (!decodesCleanly(TLegacyToGbk(TLegacyToGbk::Big5)))
-        return TLegacyCjk::Gbk;
-    // ... and that reads as Big5 far better than as GB18030.
-    int32_t big5Confidence = 0;
-    int32_t gbConfidence = 0;
-    IcuConfidences(sample, big5Confidence, gbConfidence);
-    if (big5Confidence >= LeastBig5Confidence && big5Confidence >= gbConfidence + Big5Margin)
-        return TLegacyCjk::Big5;
-    return TLegacyCjk::Gbk;
+    std::vector<TPart> parts;
+    // NUL bytes at even and at odd offsets of the file.
+    std::array<int64_t, 2> nuls {};
+    auto add = [&](QByteArrayView bytes, qsizetype from) {
+        const qsizetype wideFrom = std::min(bytes.size(), from + (from & 1));
+        parts.push_back({ bytes.sliced(from), bytes.sliced(wideFrom) });
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            nuls[i & 1] += bytes[i] == '\0';
+    };
+    if (!head.isEmpty())
+        add(head, 0);
+    for (QByteArrayView part : inner)
+        if (!part.isEmpty())
+            add(part, ResyncPoint(part));
+
+    std::array<TReading, 5> readings { { { TDetectedEncoding::Gbk }, { TDetectedEncoding::Big5 },
+        { TDetectedEncoding::Utf8 }, { TDetectedEncoding::Utf16Le }, { TDetectedEncoding::Utf16Be } } };
+    bool fourByte = false;
+    for (TReading& reading : readings) {
+        const bool wide
+            = reading.Encoding == TDetectedEncoding::Utf16Le || reading.Encoding == TDetectedEncoding::Utf16Be;
+        if (reading.Encoding == TDetectedEncoding::Utf8 && !mayBeUtf8)
+            continue;
+        for (const TPart& part : parts)
+            Weigh(FromGbk(DecodePart(reading.Encoding, wide ? part.Wide : part.Bytes)), reading);
+        if (reading.Encoding == TDetectedEncoding::Gbk)
+            for (const TPart& part : parts)
+                fourByte = fourByte || HasGb18030FourByteChar(part.Bytes);
+    }
+    const TReading& gbk = readings[0];
+    const TReading& utf8 = readings[2];
+    const auto gbkFamily = fourByte ? TDetectedEncoding::Gb18030 : TDetectedEncoding::Gbk;
+    if (mayBeUtf8 && utf8.MultiByte > 0 && utf8.Invalid == 0)
+        return TDetectedEncoding::Utf8;
+    const TReading* best = &gbk;
+    for (const TReading& reading : readings) {
+        if (&reading == &gbk || reading.Cost == 0)
+            continue;
+        if (reading.Encoding == TDetectedEncoding::Utf8 && reading.MultiByte == 0)
+            continue;
+        const bool wide
+            = reading.Encoding == TDetectedEncoding::Utf16Le || reading.Encoding == TDetectedEncoding::Utf16Be;
+        if (wide && reading.NulUnit)
+            continue;
+        // Big5 and GBK text read in the other encoding both give Han
+        // characters; Big5 must be clearly better. So must UTF-16 unless NUL
+        // bytes fall plainly on the high byte of its units, as in all but
+        // the shortest UTF-16 text (ASCII, line ends, 一, the ideographic
+        // space).
+        const int64_t high = nuls[reading.Encoding == TDetectedEncoding::Utf16Le ? 1 : 0];
+        const int64_t low = nuls[reading.Encoding == TDetectedEncoding::Utf16Le ? 0 : 1];
+        const bool plainlyWide = high >= 2 && low * 4 <= high;
+        int64_t margin = 0;
+        if (reading.Encoding == TDetectedEncoding::Big5 || (wide && !plainlyWide))
+            margin = best->Cost / 16 + 8;
+        if (reading.Cost + margin < best->Cost)
+            best = &reading;
+    }
+    // Bytes that read as controls, private-use and unassigned characters
+    // even in the best encoding are no text at all.
+    if (best->Wrong * 8 > best->Chars)
+        return TDetectedEncoding::Bytes;
+    return best == &gbk ? gbkFamily : best->Encoding;
+}
+
+int64_t AllowedUtf8Faults(int64_t bytes)
+{
+    return 16 + bytes / 1024;
 }

@@ -1,47 +1,38 @@
 #pragma once
-// Guessing the encoding of a book without a byte order mark, in the order
-// that keeps every book that opened before as it was: UTF-8 when the whole
-// file is valid UTF-8 with at least one multi-byte character; UTF-16 when the
-// bytes plainly are; else GB18030 when four-byte characters show, Big5 when
-// the text is valid Big5 and reads as Big5 to ICU's detector by a clear
-// margin; otherwise GBK, which is also the answer whenever evidence is weak.
+// Guessing the encoding of a book without a byte order mark by decoding
+// parts of it in every candidate encoding (UTF-8, UTF-16 in both byte
+// orders, GB18030 and Big5 with its common extensions) and weighing what
+// each gives: characters that books are made of (frequent Han characters,
+// punctuation, ASCII, line ends) cost little, rare ones more, and controls,
+// private-use or unassigned code points and invalid sequences most. The
+// cheapest reading wins; GBK wins a tie, and Big5 must win clearly.
+//
+// A book that is valid UTF-8 with multi-byte characters in every part is
+// UTF-8, as before; one holding a few invalid sequences among much UTF-8
+// still reads best as UTF-8. Windows-1252 is never a guess: only a reader
+// chooses it.
 
 #include <QByteArrayView>
 
-#include <cstdint>
+#include <span>
 
-// Validates UTF-8 fed in pieces that may cut a sequence. A sequence cut by
-// the end of the text leaves the text valid.
-class TUtf8Validator
-{
-public:
-    void Feed(QByteArrayView bytes);
-    bool Valid() const { return !FInvalid; }
-    bool SawMultiByte() const { return FMultiByte; }
-    // Offset of the first byte above 0x7F fed so far, or -1.
-    int64_t FirstNonAscii() const { return FFirstNonAscii; }
+// Bytes: no text in any of them (a picture, an archive), taken as they are.
+enum class TDetectedEncoding { Gbk, Gb18030, Big5, Utf8, Utf16Le, Utf16Be, Bytes };
 
-private:
-    int64_t FFed = 0;
-    int64_t FFirstNonAscii = -1;
-    int FNeeded = 0;
-    uint8_t FLower = 0x80;
-    uint8_t FUpper = 0xBF;
-    bool FInvalid = false;
-    bool FMultiByte = false;
-};
+// Bytes each part of a book that the detection reads should hold; more
+// only costs time.
+constexpr qsizetype DetectionPartBytes = 16 * 1024;
 
-enum class TUtf16Order { None, LittleEndian, BigEndian };
+// head: the start of the file (or the start of its text after an ASCII
+// preface), beginning at a character boundary in every candidate encoding.
+// inner: further parts (the middle, the end), each beginning at an even
+// offset of the file, possibly inside a character. A part may end inside a
+// character. Without mayBeUtf8, UTF-8 is no candidate (a book found not to
+// be UTF-8 further on). Gb18030 is the answer for GBK-family text that
+// shows a GB18030 four-byte character; Gbk otherwise.
+TDetectedEncoding DetectEncoding(QByteArrayView head, std::span<const QByteArrayView> inner, bool mayBeUtf8 = true);
 
-// Whether a text without a byte order mark is plainly UTF-16: NUL bytes, of
-// which there are enough and nearly all at odd offsets (little endian) or at
-// even ones (big endian), and units that decode to valid UTF-16 (no lone
-// surrogate, no U+0000). sample is the start of the file.
-TUtf16Order UnmarkedUtf16Order(QByteArrayView sample);
-
-enum class TLegacyCjk { Gbk, Gb18030, Big5 };
-
-// GBK, GB18030 or Big5 for a text that is neither UTF-8 nor UTF-16; sample
-// should begin at a character boundary (for instance at the first byte
-// above 0x7F) and hold some tens of kilobytes.
-TLegacyCjk DetectLegacyCjk(QByteArrayView sample);
+// The invalid sequences a UTF-8 book of this many bytes may hold and still
+// be read as UTF-8 (a damaged or joined download): a handful, and in a long
+// book one a kilobyte. Legacy text read as UTF-8 has one every few bytes.
+int64_t AllowedUtf8Faults(int64_t bytes);

@@ -5,6 +5,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -212,15 +214,17 @@ std::vector<uint32_t> LegacyPairs(const char* converterName, bool big5)
     std::vector<uint32_t> pairs(LeadCount * 256, 0);
     // One lead byte's pairs at a time in one call; the offsets tell which
     // pair each unit came from. A pair without a mapping gives the
-    // substitution character, which no pair stands for.
+    // substitution character, which no pair stands for. A line end after
+    // each pair keeps a pair that a converter reads as two characters (an
+    // unassigned lead, then its trail byte as ASCII) from shifting the rest.
     std::vector<char> bytes;
-    std::vector<UChar> units(1024);
+    std::vector<UChar> units(2048);
     std::vector<int32_t> offsets(units.size());
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         bytes.clear();
         for (int trail = 0x40; trail <= 0xFE; ++trail)
             if (trail != 0x7F)
-                bytes.insert(bytes.end(), { char(lead), char(trail) });
+                bytes.insert(bytes.end(), { char(lead), char(trail), '\n' });
         status = U_ZERO_ERROR;
         ucnv_resetToUnicode(conv.get());
         UChar* out = units.data();
@@ -230,27 +234,49 @@ std::vector<uint32_t> LegacyPairs(const char* converterName, bool big5)
         if (U_FAILURE(status))
             qFatal("ICU table of %s: %s", converterName, u_errorName(status));
         const qsizetype n = out - units.data();
-        for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype i = 0; i < n;) {
             const int32_t from = offsets[i];
-            const bool alone = (i + 1 == n || offsets[i + 1] != from) && (i == 0 || offsets[i - 1] != from);
-            const char16_t u = units[i];
-            if (from % 2 != 0 || !alone || u == Replacement || u == 0x1A || IsHighSurrogate(u) || IsLowSurrogate(u))
+            qsizetype j = i + 1;
+            while (j < n && offsets[j] == from)
+                ++j;
+            // One code point, from a unit or a surrogate pair (HKSCS has
+            // characters beyond the BMP).
+            char32_t c = units[i];
+            if (j - i == 2 && IsHighSurrogate(units[i]) && IsLowSurrogate(units[i + 1]))
+                c = 0x10000 + ((char32_t(units[i]) - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            else if (j - i != 1 || IsHighSurrogate(units[i]) || IsLowSurrogate(units[i]))
+                c = Replacement;
+            i = j;
+            if (from % 3 != 0 || c == Replacement || c == 0x1A)
                 continue;
             // Big5's user-defined areas have no agreed meaning; taken as
             // invalid, they also tell GBK text, which fills them, from Big5.
-            if (big5 && u >= 0xE000 && u <= 0xF8FF)
+            if (big5 && ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000))
                 continue;
             uint32_t stored = 0;
-            PutGbkCodePoint(reinterpret_cast<char*>(&stored), u);
+            PutGbkCodePoint(reinterpret_cast<char*>(&stored), c);
             pairs[(lead - 0x81) * 256 + uchar(bytes[size_t(from) + 1])] = qFromLittleEndian(stored);
         }
     }
     return pairs;
 }
 
+// Big5 as Big5 files are written: code page 950, and where it has no
+// character (the rows C6A1 to C8FE that carry ① 々 kana and Cyrillic, and
+// the Hong Kong rows), the character HKSCS gives the pair.
+std::vector<uint32_t> Big5WithExtensions()
+{
+    std::vector<uint32_t> pairs = LegacyPairs("windows-950-2000", true);
+    const std::vector<uint32_t> hkscs = LegacyPairs("ibm-1375_P100-2008", true);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i] == 0)
+            pairs[i] = hkscs[i];
+    return pairs;
+}
+
 const std::vector<uint32_t>& Big5Pairs()
 {
-    static const std::vector<uint32_t> pairs = LegacyPairs("windows-950-2000", true);
+    static const std::vector<uint32_t> pairs = Big5WithExtensions();
     return pairs;
 }
 
@@ -258,6 +284,26 @@ const std::vector<uint32_t>& Gb18030Pairs()
 {
     static const std::vector<uint32_t> pairs = LegacyPairs("gb18030", false);
     return pairs;
+}
+
+// The stored working form of each Windows-1252 byte.
+std::vector<uint32_t> Windows1252Singles()
+{
+    TConverter conv = OpenConverter("windows-1252");
+    std::vector<uint32_t> singles(256, 0);
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        uint32_t stored = 0;
+        PutGbkCodePoint(reinterpret_cast<char*>(&stored), DecodeOne(conv.get(), &c, 1));
+        singles[size_t(b)] = qFromLittleEndian(stored);
+    }
+    return singles;
+}
+
+const std::vector<uint32_t>& Windows1252()
+{
+    static const std::vector<uint32_t> singles = Windows1252Singles();
+    return singles;
 }
 
 // Writes the stored form of one character; out needs room for four bytes.
@@ -643,9 +689,27 @@ char* TUtf16ToGbk::Finish(char* out)
     return out;
 }
 
+namespace
+{
+
+const uint32_t* TableOf(TLegacyToGbk::TKind kind)
+{
+    switch (kind) {
+    case TLegacyToGbk::Big5:
+        return Big5Pairs().data();
+    case TLegacyToGbk::Gb18030:
+        return Gb18030Pairs().data();
+    case TLegacyToGbk::Windows1252:
+        break;
+    }
+    return Windows1252().data();
+}
+
+} // namespace
+
 TLegacyToGbk::TLegacyToGbk(TKind kind)
     : FKind(kind)
-    , FPairs(kind == Big5 ? Big5Pairs().data() : Gb18030Pairs().data())
+    , FPairs(TableOf(kind))
 {
 }
 
@@ -722,6 +786,14 @@ char* TLegacyToGbk::Decode(QByteArrayView bytes, char* out)
 {
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     const uchar* const end = p + bytes.size();
+    if (FKind == Windows1252) {
+        for (; p < end; ++p) {
+            const uint32_t stored = FPairs[*p];
+            FInvalid += stored == Tables().Encode[Replacement];
+            out = Put(out, stored);
+        }
+        return out;
+    }
     // A character cut by the last piece: finished with the first bytes of this one.
     while (FStashLength > 0 && p < end) {
         const int taken = int(std::min<qsizetype>(end - p, 4));
@@ -812,4 +884,156 @@ QString FromGbk(QByteArrayView bytes)
     }
     result.truncate(out - begin);
     return result;
+}
+
+namespace
+{
+
+// Bits of the 64 bytes at p (bit i for byte i) that may make GB18030 read a
+// GBK text differently, and the lead byte range that tells lead bytes from
+// trail bytes.
+struct TEvidenceMasks {
+    uint64_t Range = 0; // 0x81 to 0xFE
+    uint64_t High = 0; // 0x80 (right as a trail byte only) and 0xFF (right nowhere)
+    uint64_t BadTrail = 0; // below 0x40 (digits: four-byte characters), 0x7F
+    uint64_t RowLead = 0; // A2, A8, A9, FE: the rows GB18030 gives other characters
+};
+
+#if defined(__SSE2__)
+TEvidenceMasks EvidenceMasks(const uchar* p)
+{
+    TEvidenceMasks masks;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
+        const int shift = 16 * k;
+        // As signed bytes the lead range 0x81..0xFE is -127..-2.
+        const __m128i range
+            = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(0x80))), _mm_cmpgt_epi8(_mm_set1_epi8(char(0xFF)), v));
+        const __m128i high
+            = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x80))), _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xFF))));
+        const __m128i bad = _mm_or_si128(
+            _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x3F)), v), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+        const __m128i row
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xA2))),
+                               _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(char(0xA9)))),
+                _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xFE))));
+        masks.Range |= uint64_t(uint32_t(_mm_movemask_epi8(range))) << shift;
+        masks.High |= uint64_t(uint32_t(_mm_movemask_epi8(high))) << shift;
+        masks.BadTrail |= uint64_t(uint32_t(_mm_movemask_epi8(bad))) << shift;
+        masks.RowLead |= uint64_t(uint32_t(_mm_movemask_epi8(row))) << shift;
+    }
+    return masks;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_HAS_AVX2_PATH 1
+// The same steps as EvidenceMasks, 32 bytes at a time.
+__attribute__((target("avx2"))) TEvidenceMasks EvidenceMasksAvx2(const uchar* p)
+{
+    TEvidenceMasks masks;
+    for (int k = 0; k < 2; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p) + k);
+        const int shift = 32 * k;
+        const __m256i range = _mm256_and_si256(
+            _mm256_cmpgt_epi8(v, _mm256_set1_epi8(char(0x80))), _mm256_cmpgt_epi8(_mm256_set1_epi8(char(0xFF)), v));
+        const __m256i high = _mm256_or_si256(
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0x80))), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xFF))));
+        const __m256i bad = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x3F)), v),
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)));
+        const __m256i row = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xA2))),
+                _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(1)), _mm256_set1_epi8(char(0xA9)))),
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(0xFE))));
+        masks.Range |= uint64_t(uint32_t(_mm256_movemask_epi8(range))) << shift;
+        masks.High |= uint64_t(uint32_t(_mm256_movemask_epi8(high))) << shift;
+        masks.BadTrail |= uint64_t(uint32_t(_mm256_movemask_epi8(bad))) << shift;
+        masks.RowLead |= uint64_t(uint32_t(_mm256_movemask_epi8(row))) << shift;
+    }
+    return masks;
+}
+#endif
+#else
+TEvidenceMasks EvidenceMasks(const uchar* p)
+{
+    TEvidenceMasks masks;
+    for (int i = 0; i < 64; ++i) {
+        const uchar b = p[i];
+        const uint64_t bit = uint64_t(1) << i;
+        masks.Range |= IsGbkLeadByte(b) ? bit : 0;
+        masks.High |= b == 0x80 || b == 0xFF ? bit : 0;
+        masks.BadTrail |= b < 0x40 || b == 0x7F ? bit : 0;
+        masks.RowLead |= b == 0xA2 || b == 0xA8 || b == 0xA9 || b == 0xFE ? bit : 0;
+    }
+    return masks;
+}
+#endif
+
+// The scan over a whole book runs at every open of a GBK book: with AVX2 where
+// the processor has it.
+using TEvidenceMasker = TEvidenceMasks (*)(const uchar*);
+TEvidenceMasker EvidenceMasker()
+{
+#if defined(QUILL_HAS_AVX2_PATH)
+    if (__builtin_cpu_supports("avx2"))
+        return EvidenceMasksAvx2;
+#endif
+    return EvidenceMasks;
+}
+
+} // namespace
+
+TGb18030Evidence FindGb18030Evidence(QByteArrayView text)
+{
+    const auto* p = reinterpret_cast<const uchar*>(text.data());
+    const qsizetype length = text.size();
+    const uint32_t* pairs = Gb18030Pairs().data();
+    static const TEvidenceMasker masker = EvidenceMasker();
+    TGb18030Evidence evidence;
+    TGbkLeadBits bits;
+    uint64_t carry = 0; // the trail of a pair that began in the last word
+    for (qsizetype at = 0; at < length && !(evidence.Differs && evidence.FourByte); at += 64) {
+        const qsizetype count = std::min<qsizetype>(64, length - at);
+        uchar tail[64];
+        const uchar* w = p + at;
+        if (count < 64) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, w, size_t(count));
+            w = tail;
+        }
+        const uint64_t valid = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+        const TEvidenceMasks masks = masker(w);
+        const uint64_t leads = bits.NextFromRange(masks.Range) & valid;
+        const uint64_t trails = (leads << 1 | carry) & valid;
+        carry = leads >> 63;
+        uint64_t look = (masks.High | (masks.BadTrail & trails) | (masks.RowLead & leads)) & valid;
+        for (; look != 0; look &= look - 1) {
+            const int bit = std::countr_zero(look);
+            const qsizetype i = at + bit;
+            const uchar b = p[i];
+            if (b == 0x80 && (trails >> bit & 1))
+                continue; // a trail byte like any other
+            if (!IsGbkLeadByte(b)) {
+                // A trail byte of a pair begun at i - 1, or 0x80 or 0xFF by itself.
+                if (IsGbkDigitByte(b) && i >= 1) {
+                    const bool first = i + 2 < length && IsGbkLeadByte(p[i + 1]) && IsGbkDigitByte(p[i + 2]);
+                    const qsizetype from = first ? i - 1 : i - 3;
+                    if (from >= 0 && IsGb18030FourByteChar(text.sliced(from, 4))) {
+                        evidence.FourByte = true;
+                        continue;
+                    }
+                }
+                evidence.Differs = true;
+                continue;
+            }
+            // A lead byte of one of the rows: its pair, unless it stands last.
+            if (i + 1 >= length)
+                continue;
+            const uchar trail = p[i + 1];
+            if (IsGbkDigitByte(trail))
+                continue; // judged at the trail byte
+            if (pairs[(b - 0x81) * 256 + trail] != (uint32_t(b) | uint32_t(trail) << 8))
+                evidence.Differs = true;
+        }
+    }
+    return evidence;
 }

@@ -173,15 +173,29 @@ private:
     TGbkEncoder FEncoder;
 };
 
-// A double-byte legacy encoding into the working form, in pieces that may
-// cut a character: Big5 (code page 950) or GB18030 (with its own meaning of
-// the byte pairs where it differs from code page 936). Each invalid or
-// unmapped sequence becomes one U+FFFD; an ASCII byte that cannot be the
-// second byte of a pair is never swallowed.
+// Whether a text taken as GBK bytes reads differently as GB18030, the
+// superset: GB18030 gives some of code page 936's private-use pairs their
+// standard characters (䜣, 䦆, 㳠...), has four-byte characters, and makes a
+// stray 0x80 or 0xFF, or a lead byte before a byte no pair ends with, one
+// U+FFFD instead of € or a private-use character or a swallowed line end.
+// Text without any of these is the same bytes either way. A lead byte in the
+// last place (a file cut short) counts for neither.
+struct TGb18030Evidence {
+    bool Differs = false;
+    bool FourByte = false;
+};
+TGb18030Evidence FindGb18030Evidence(QByteArrayView text);
+
+// A legacy encoding into the working form, in pieces that may cut a
+// character: Big5 (code page 950 with the HKSCS pairs it lacks), GB18030
+// (with its own meaning of the byte pairs where it differs from code page
+// 936) or Windows-1252, one byte a character. Each invalid or unmapped
+// sequence becomes one U+FFFD; an ASCII byte that cannot be the second byte
+// of a pair is never swallowed.
 class TLegacyToGbk
 {
 public:
-    enum TKind { Big5, Gb18030 };
+    enum TKind { Big5, Gb18030, Windows1252 };
     explicit TLegacyToGbk(TKind kind);
     char* Decode(QByteArrayView bytes, char* out);
     char* Finish(char* out);

@@ -9,7 +9,7 @@
 namespace
 {
 
-constexpr std::array<TEncodingMenuItem, 7> MenuItems { {
+constexpr std::array<TEncodingMenuItem, 8> MenuItems { {
     { TEncodingChoice::Auto, u"自动检测" },
     { TEncodingChoice::Gbk, u"GBK" },
     { TEncodingChoice::Gb18030, u"GB18030" },
@@ -17,6 +17,7 @@ constexpr std::array<TEncodingMenuItem, 7> MenuItems { {
     { TEncodingChoice::Utf8, u"UTF-8" },
     { TEncodingChoice::Utf16Le, u"UTF-16 LE" },
     { TEncodingChoice::Utf16Be, u"UTF-16 BE" },
+    { TEncodingChoice::Windows1252, u"西欧" },
 } };
 
 // The lines of the file, or nothing when it exists but cannot be read.
@@ -62,6 +63,8 @@ QString EncodingChoiceName(TEncodingChoice choice)
         return QStringLiteral("UTF-16LE");
     case TEncodingChoice::Utf16Be:
         return QStringLiteral("UTF-16BE");
+    case TEncodingChoice::Windows1252:
+        return QStringLiteral("Windows-1252");
     }
     return {};
 }

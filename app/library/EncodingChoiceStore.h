@@ -18,7 +18,8 @@
 inline constexpr char EncodingChoiceFileName[] = "Encoding.dat";
 constexpr int MaxEncodingChoiceLines = 1000;
 
-// "GBK", "GB18030", "Big5", "UTF-8", "UTF-16LE", "UTF-16BE"; empty for Auto.
+// "GBK", "GB18030", "Big5", "UTF-8", "UTF-16LE", "UTF-16BE", "Windows-1252";
+// empty for Auto.
 QString EncodingChoiceName(TEncodingChoice choice);
 // The choice of a stored name (letter case aside); nothing for an unknown one.
 std::optional<TEncodingChoice> EncodingChoiceFromName(QStringView name);
@@ -28,7 +29,8 @@ struct TEncodingMenuItem {
     TEncodingChoice Choice;
     const char16_t* Caption;
 };
-// 自动检测, GBK, GB18030, Big5, UTF-8, UTF-16 LE, UTF-16 BE, in menu order.
+// 自动检测, GBK, GB18030, Big5, UTF-8, UTF-16 LE, UTF-16 BE, 西欧 (Windows-1252),
+// in menu order.
 std::span<const TEncodingMenuItem> EncodingMenuItems();
 
 // The choice stored for key; Auto when the key is empty, has no line, names

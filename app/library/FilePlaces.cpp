@@ -91,6 +91,8 @@ public:
         }
         case EncodingBig5:
             return b >= 0x81 && b <= 0xFE && at + 1 < end ? at + 2 : at + 1;
+        case EncodingWindows1252:
+            return at + 1;
         default:
             return NextCharEnd(reinterpret_cast<const char*>(FData), at, end);
         }

@@ -331,10 +331,9 @@ enum class TReadStatus { Ok, ReadError, NotUtf8, Cancelled };
 // Reads the rest of a file whose first `done` bytes are already in raw (and
 // handed to the digest) straight into raw, finding its end on the way: the
 // GBK book, taken as it is. raw becomes the result's text, uncut; length
-// gets the length of the text, which ends at its first NUL. validator, when
-// given, sees every byte read.
-TReadStatus ReadRaw(QFile& file, qint64 size, QByteArray& raw, qint64 done, TTextFile& result, TDigestWorker& digest,
-    TUtf8Validator* validator, qsizetype& length)
+// gets the length of the text, which ends at its first NUL.
+TReadStatus ReadRaw(
+    QFile& file, qint64 size, QByteArray& raw, qint64 done, TTextFile& result, TDigestWorker& digest, qsizetype& length)
 {
     char* data = raw.data();
     TNulFinder nul;
@@ -348,8 +347,6 @@ TReadStatus ReadRaw(QFile& file, qint64 size, QByteArray& raw, qint64 done, TTex
         if (n == 0)
             break;
         digest.Feed(QByteArrayView(data + done, n));
-        if (validator)
-            validator->Feed(QByteArrayView(data + done, n));
         done += n;
         nul.Feed(data, done);
     }
@@ -372,17 +369,19 @@ void FinishRaw(TTextFile& result, qsizetype length, TDigestWorker& digest, bool 
 }
 
 // Decodes what was read already, then the rest of the file, in chunks.
-// With stopOnInvalid, the first invalid sequence ends the run (NotUtf8).
+// When the decoder meets more invalid sequences than faultsAllowed (when
+// not negative), the run ends (NotUtf8).
 // With leaveDigestRunning, the digest may still be hashing the last chunks
 // when it returns, but no longer what was fed before (which the caller owns).
 template <typename TDecoder>
 TReadStatus ReadDecoded(QFile& file, qint64 size, QByteArrayView already, TDecoder& decoder, TTextFile& result,
-    TDigestWorker& digest, bool leaveDigestRunning, bool stopOnInvalid = false)
+    TDigestWorker& digest, bool leaveDigestRunning, int64_t faultsAllowed = -1)
 {
     const qint64 fedBefore = digest.Fed();
+    const auto tooManyFaults = [&] { return faultsAllowed >= 0 && decoder.InvalidCount() > faultsAllowed; };
     TDecodeRun<TDecoder> run(decoder, result, size);
     run.Add(already);
-    if (stopOnInvalid && decoder.InvalidCount() > 0)
+    if (tooManyFaults())
         return TReadStatus::NotUtf8;
     for (;;) {
         if (digest.Cancelled())
@@ -393,7 +392,7 @@ TReadStatus ReadDecoded(QFile& file, qint64 size, QByteArrayView already, TDecod
             return TReadStatus::ReadError;
         digest.FeedChunk(n);
         run.Add(QByteArrayView(buffer, n));
-        if (stopOnInvalid && decoder.InvalidCount() > 0)
+        if (tooManyFaults())
             return TReadStatus::NotUtf8;
         if (n < TextReadChunk)
             break;
@@ -420,44 +419,155 @@ TReadStatus DecodeInMemory(const QByteArray& raw, TDecoder& decoder, TTextFile& 
     return TReadStatus::Ok;
 }
 
-int UnmarkedEncoding(TUtf16Order order)
+int DetectedEncodingResult(TDetectedEncoding encoding)
 {
-    return order == TUtf16Order::LittleEndian ? EncodingUtf16LeNoMark : EncodingUtf16BeNoMark;
-}
-
-TLegacyToGbk::TKind LegacyKind(TLegacyCjk cjk)
-{
-    return cjk == TLegacyCjk::Big5 ? TLegacyToGbk::Big5 : TLegacyToGbk::Gb18030;
-}
-
-int LegacyEncoding(TLegacyCjk cjk)
-{
-    switch (cjk) {
-    case TLegacyCjk::Big5:
-        return EncodingBig5;
-    case TLegacyCjk::Gb18030:
-        return EncodingGb18030;
-    case TLegacyCjk::Gbk:
+    switch (encoding) {
+    case TDetectedEncoding::Gbk:
+    case TDetectedEncoding::Bytes:
         break;
+    case TDetectedEncoding::Gb18030:
+        return EncodingGb18030;
+    case TDetectedEncoding::Big5:
+        return EncodingBig5;
+    case TDetectedEncoding::Utf8:
+        return EncodingUtf8NoMark;
+    case TDetectedEncoding::Utf16Le:
+        return EncodingUtf16LeNoMark;
+    case TDetectedEncoding::Utf16Be:
+        return EncodingUtf16BeNoMark;
     }
     return EncodingAnsi;
 }
 
-// The part of a book's start that tells GBK from Big5: from its first byte
-// above 0x7F, which begins a character in either.
-QByteArrayView DetectionSample(QByteArrayView bytes, int64_t firstNonAscii)
+// The middle and the end of a book held in memory from byte from on, at
+// even offsets, for the detection; none when the book is short enough to be
+// judged whole from its head.
+std::array<QByteArrayView, 2> InnerParts(QByteArrayView bytes, qsizetype from)
 {
-    if (firstNonAscii < 0 || firstNonAscii >= bytes.size())
+    const qsizetype left = bytes.size() - from;
+    if (left <= 3 * DetectionPartBytes)
         return {};
-    return bytes.sliced(firstNonAscii, std::min<qsizetype>(bytes.size() - firstNonAscii, 64 * 1024));
+    auto even = [](qsizetype at) { return at & ~qsizetype(1); };
+    return { bytes.sliced(even(from + (left - DetectionPartBytes) / 2), DetectionPartBytes),
+        bytes.sliced(even(bytes.size() - DetectionPartBytes)) };
 }
 
-// A book without a byte order mark and without a chosen encoding. The first
-// chunk decides, so the rest is read only once in the right way: UTF-8 when
-// it is valid UTF-8 with multi-byte characters (validated to the end while
-// decoding; a fault later reads the book again as legacy text), UTF-16 when
-// it plainly is, GBK, GB18030 or Big5 when it holds other bytes above 0x7F.
-// A first chunk of ASCII alone reads the whole book raw and decides at the end.
+QByteArrayView HeadPart(QByteArrayView bytes, qsizetype from)
+{
+    const qsizetype left = bytes.size() - from;
+    return bytes.sliced(from, left <= 3 * DetectionPartBytes ? left : DetectionPartBytes);
+}
+
+// The middle and the end of a file larger than what was read of it, read
+// with the file left where it was.
+TReadStatus ReadInnerParts(QFile& file, qint64 size, std::array<QByteArray, 2>& parts)
+{
+    const qint64 at = file.pos();
+    const qint64 starts[2]
+        = { ((size - DetectionPartBytes) / 2) & ~qint64(1), (size - DetectionPartBytes) & ~qint64(1) };
+    for (int i = 0; i < 2; ++i) {
+        parts[i] = QByteArray(DetectionPartBytes, Qt::Uninitialized);
+        if (!file.seek(starts[i]))
+            return TReadStatus::ReadError;
+        const qint64 n = ReadFully(file, parts[i].data(), DetectionPartBytes);
+        if (n < 0)
+            return TReadStatus::ReadError;
+        parts[i].truncate(n);
+    }
+    return file.seek(at) ? TReadStatus::Ok : TReadStatus::ReadError;
+}
+
+qsizetype FirstHighByte(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype i = 0;
+    // Eight bytes at a time: a book of empty lines is all ASCII.
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    for (; i < bytes.size(); ++i)
+        if (uchar(p[i]) >= 0x80)
+            return i;
+    return -1;
+}
+
+// A GBK book read raw is read again as GB18030 where that reads it
+// differently: its four-byte characters, the pairs GB18030 gives standard
+// characters, stray bytes as one replacement mark each. A book without any
+// of these keeps its bytes as they are.
+TReadStatus FinishGbk(TTextFile& result, qsizetype length, TDigestWorker& digest, bool leaveDigestRunning)
+{
+    const TGb18030Evidence evidence = FindGb18030Evidence(QByteArrayView(result.Text).first(length));
+    if (!evidence.Differs && !evidence.FourByte) {
+        result.Encoding = EncodingAnsi;
+        FinishRaw(result, length, digest, leaveDigestRunning);
+        return TReadStatus::Ok;
+    }
+    // The digest reads the raw bytes: it finishes before they go.
+    result.Digest = digest.Finish();
+    const QByteArray bytes = std::move(result.Text);
+    result.Text = QByteArray();
+    result.Encoding = evidence.FourByte ? EncodingGb18030 : EncodingAnsi;
+    TLegacyToGbk decoder(TLegacyToGbk::Gb18030);
+    return DecodeInMemory(bytes, decoder, result, digest);
+}
+
+// A book held whole in memory, read raw, decoded in its detected encoding.
+TReadStatus DecodeDetected(TTextFile& result, qsizetype length, TDigestWorker& digest, bool leaveDigestRunning,
+    qsizetype headFrom, bool mayBeUtf8)
+{
+    const QByteArrayView text(result.Text);
+    TDetectedEncoding encoding = DetectEncoding(HeadPart(text, headFrom), InnerParts(text, headFrom), mayBeUtf8);
+    if (encoding == TDetectedEncoding::Gbk)
+        return FinishGbk(result, length, digest, leaveDigestRunning);
+    if (encoding == TDetectedEncoding::Bytes) {
+        FinishRaw(result, length, digest, leaveDigestRunning);
+        return TReadStatus::Ok;
+    }
+    result.Digest = digest.Finish();
+    const QByteArray bytes = std::move(result.Text);
+    result.Text = QByteArray();
+    if (encoding == TDetectedEncoding::Utf8) {
+        result.Encoding = EncodingUtf8NoMark;
+        TUtf8ToGbk decoder;
+        const TReadStatus status = DecodeInMemory(bytes, decoder, result, digest);
+        if (status != TReadStatus::Ok || decoder.InvalidCount() <= AllowedUtf8Faults(bytes.size()))
+            return status;
+        encoding = DetectEncoding(HeadPart(bytes, headFrom), InnerParts(bytes, headFrom), false);
+    }
+    result.Encoding = DetectedEncodingResult(encoding);
+    switch (encoding) {
+    case TDetectedEncoding::Utf16Le:
+    case TDetectedEncoding::Utf16Be: {
+        TUtf16ToGbk decoder(encoding == TDetectedEncoding::Utf16Be);
+        return DecodeInMemory(bytes, decoder, result, digest);
+    }
+    case TDetectedEncoding::Big5: {
+        TLegacyToGbk decoder(TLegacyToGbk::Big5);
+        return DecodeInMemory(bytes, decoder, result, digest);
+    }
+    case TDetectedEncoding::Bytes:
+        result.Text = TextFromGbk(bytes).Text;
+        return TReadStatus::Ok;
+    case TDetectedEncoding::Gbk:
+    case TDetectedEncoding::Gb18030:
+    case TDetectedEncoding::Utf8:
+        break;
+    }
+    // GBK after all, read as its superset.
+    TLegacyToGbk decoder(TLegacyToGbk::Gb18030);
+    return DecodeInMemory(bytes, decoder, result, digest);
+}
+
+// A book without a byte order mark and without a chosen encoding. Its start,
+// middle and end decide (DetectEncoding), so the rest is read only once in
+// the right way; a UTF-8 book that turns out to hold more faults than a
+// damaged download would is read again as legacy text (NotUtf8). A GBK book
+// is read raw, and decoded as GB18030 only where that reads differently. A
+// first chunk of ASCII alone reads the whole book raw and decides at the end.
 TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayView head, TTextFile& result,
     TDigestWorker& digest, bool leaveDigestRunning, bool mayBeUtf8)
 {
@@ -474,61 +584,63 @@ TReadStatus ReadUnmarked(QFile& file, qint64 size, QByteArray& raw, QByteArrayVi
     }
     const QByteArrayView first(data, done);
     digest.Feed(first);
-    TUtf8Validator validator;
-    if (mayBeUtf8)
-        validator.Feed(first);
-    if (mayBeUtf8 && validator.Valid() && validator.SawMultiByte()) {
-        result.Encoding = EncodingUtf8NoMark;
-        TUtf8ToGbk decoder;
-        return ReadDecoded(file, size, first, decoder, result, digest, leaveDigestRunning, true);
-    }
-    if (const TUtf16Order order = UnmarkedUtf16Order(first); order != TUtf16Order::None) {
-        result.Encoding = UnmarkedEncoding(order);
-        TUtf16ToGbk decoder(order == TUtf16Order::BigEndian);
-        return ReadDecoded(file, size, first, decoder, result, digest, leaveDigestRunning);
-    }
-    if (!mayBeUtf8 || !validator.Valid()) {
-        const QByteArrayView sample = DetectionSample(first, mayBeUtf8 ? validator.FirstNonAscii() : 0);
-        const TLegacyCjk cjk = DetectLegacyCjk(sample);
-        result.Encoding = LegacyEncoding(cjk);
-        if (cjk != TLegacyCjk::Gbk) {
-            TLegacyToGbk decoder(LegacyKind(cjk));
+    const bool nul = first.contains('\0');
+    const qsizetype high = FirstHighByte(first);
+    if (nul || high >= 0) {
+        // From the first byte above 0x7F, which begins a character in all
+        // but UTF-16; UTF-16 text holds NUL bytes, and is read from its start.
+        const qsizetype headFrom = nul ? 0 : high;
+        std::array<QByteArray, 2> read;
+        std::array<QByteArrayView, 2> inner = InnerParts(first, headFrom);
+        QByteArrayView headPart = HeadPart(first, headFrom);
+        if (done < size) {
+            if (ReadInnerParts(file, size, read) != TReadStatus::Ok)
+                return TReadStatus::ReadError;
+            inner = { read[0], read[1] };
+            headPart = first.sliced(headFrom, std::min<qsizetype>(done - headFrom, DetectionPartBytes));
+        }
+        const TDetectedEncoding encoding = DetectEncoding(headPart, inner, mayBeUtf8);
+        result.Encoding = DetectedEncodingResult(encoding);
+        switch (encoding) {
+        case TDetectedEncoding::Utf8: {
+            TUtf8ToGbk decoder;
+            return ReadDecoded(file, size, first, decoder, result, digest, leaveDigestRunning, AllowedUtf8Faults(size));
+        }
+        case TDetectedEncoding::Utf16Le:
+        case TDetectedEncoding::Utf16Be: {
+            TUtf16ToGbk decoder(encoding == TDetectedEncoding::Utf16Be);
             return ReadDecoded(file, size, first, decoder, result, digest, leaveDigestRunning);
         }
+        case TDetectedEncoding::Gb18030:
+        case TDetectedEncoding::Big5: {
+            TLegacyToGbk decoder(encoding == TDetectedEncoding::Big5 ? TLegacyToGbk::Big5 : TLegacyToGbk::Gb18030);
+            return ReadDecoded(file, size, first, decoder, result, digest, leaveDigestRunning);
+        }
+        case TDetectedEncoding::Gbk:
+        case TDetectedEncoding::Bytes:
+            break;
+        }
         qsizetype length = 0;
-        if (const TReadStatus status = ReadRaw(file, size, raw, done, result, digest, nullptr, length);
+        if (const TReadStatus status = ReadRaw(file, size, raw, done, result, digest, length);
             status != TReadStatus::Ok)
             return status;
-        FinishRaw(result, length, digest, leaveDigestRunning);
-        return TReadStatus::Ok;
+        if (encoding == TDetectedEncoding::Bytes) {
+            FinishRaw(result, length, digest, leaveDigestRunning);
+            return TReadStatus::Ok;
+        }
+        return FinishGbk(result, length, digest, leaveDigestRunning);
     }
     // ASCII so far: everything is read before the encoding is known.
     result.Encoding = EncodingAnsi;
     qsizetype length = 0;
-    if (const TReadStatus status = ReadRaw(file, size, raw, done, result, digest, &validator, length);
-        status != TReadStatus::Ok)
+    if (const TReadStatus status = ReadRaw(file, size, raw, done, result, digest, length); status != TReadStatus::Ok)
         return status;
-    TLegacyCjk cjk = TLegacyCjk::Gbk;
-    if (!validator.Valid())
-        cjk = DetectLegacyCjk(DetectionSample(result.Text, validator.FirstNonAscii()));
-    const bool utf8 = validator.Valid() && validator.SawMultiByte();
-    if (!utf8 && cjk == TLegacyCjk::Gbk) {
-        // ASCII alone, or GBK.
+    const qsizetype later = FirstHighByte(QByteArrayView(result.Text).sliced(done));
+    if (later < 0) {
         FinishRaw(result, length, digest, leaveDigestRunning);
         return TReadStatus::Ok;
     }
-    // The digest reads the raw bytes: it finishes before they go.
-    result.Digest = digest.Finish();
-    const QByteArray bytes = std::move(result.Text);
-    result.Text = QByteArray();
-    if (utf8) {
-        result.Encoding = EncodingUtf8NoMark;
-        TUtf8ToGbk decoder;
-        return DecodeInMemory(bytes, decoder, result, digest);
-    }
-    result.Encoding = LegacyEncoding(cjk);
-    TLegacyToGbk decoder(LegacyKind(cjk));
-    return DecodeInMemory(bytes, decoder, result, digest);
+    return DecodeDetected(result, length, digest, leaveDigestRunning, done + later, mayBeUtf8);
 }
 
 // Offsets are 32-bit; the reader is told how big the file is, in the units a file manager shows.
@@ -594,7 +706,7 @@ TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, 
         digest.Feed(QByteArrayView(raw.constData(), headLength));
         result.Encoding = EncodingAnsi;
         qsizetype length = 0;
-        status = ReadRaw(file, size, raw, headLength, result, digest, nullptr, length);
+        status = ReadRaw(file, size, raw, headLength, result, digest, length);
         if (status == TReadStatus::Ok)
             FinishRaw(result, length, digest, leaveDigestRunning);
         break;
@@ -604,6 +716,9 @@ TReadStatus ReadOnce(QFile& file, qint64 size, TDigestWorker::TMode digestMode, 
         break;
     case TEncodingChoice::Big5:
         status = decode(TLegacyToGbk(TLegacyToGbk::Big5), EncodingBig5, false);
+        break;
+    case TEncodingChoice::Windows1252:
+        status = decode(TLegacyToGbk(TLegacyToGbk::Windows1252), EncodingWindows1252, false);
         break;
     case TEncodingChoice::Utf8:
         status = decode(TUtf8ToGbk(), utf8Mark ? EncodingUtf8 : EncodingUtf8NoMark, utf8Mark);
@@ -752,6 +867,8 @@ QString EncodingText(int encoding)
         return QStringLiteral(" GB18030编码 ");
     case EncodingBig5:
         return QStringLiteral(" Big5编码 ");
+    case EncodingWindows1252:
+        return QStringLiteral(" Windows-1252编码 ");
     default:
         return {};
     }

@@ -30,11 +30,12 @@ constexpr int EncodingUtf16LeNoMark = 5;
 constexpr int EncodingUtf16BeNoMark = 6;
 constexpr int EncodingGb18030 = 7;
 constexpr int EncodingBig5 = 8;
+constexpr int EncodingWindows1252 = 9; // only ever chosen by the reader
 
 // How a book is to be decoded: detected (a byte order mark rules, then the
 // bytes are examined), or as the reader chose. A chosen UTF-8 or UTF-16
 // still skips its own byte order mark; GBK takes the bytes as they are.
-enum class TEncodingChoice { Auto, Gbk, Gb18030, Big5, Utf8, Utf16Le, Utf16Be };
+enum class TEncodingChoice { Auto, Gbk, Gb18030, Big5, Utf8, Utf16Le, Utf16Be, Windows1252 };
 
 // Offsets are 32-bit: files of 2 GiB or more are refused, and so are books
 // whose decoded text would reach 2 GiB.

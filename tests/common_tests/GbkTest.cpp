@@ -321,3 +321,59 @@ TEST(Gbk, Utf8InPiecesDecodesAsWhole)
         EXPECT_EQ(out, whole) << "cut at " << cut;
     }
 }
+
+// What makes a GBK text read differently as GB18030, found wherever it lies
+// in the 64-byte words of the scan (at the start, across a word's end, last).
+TEST(Gbk, Gb18030EvidenceFoundAnywhereInTheWords)
+{
+    const QByteArray plain = ToGbk(u"第一章　他说：“好。”\r\n"_qs);
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        bool Differs;
+        bool FourByte;
+        bool Last = false; // nothing after it
+    } const cases[] = {
+        { "plain gbk", plain, false, false },
+        { "0x80 as a trail byte", "\x81\x80", false, false },
+        { "0x80 by itself",
+            "a\x80"
+            "b",
+            true, false },
+        { "0xFF",
+            "a\xFF"
+            "b",
+            true, false },
+        { "a pair gb18030 gives a standard character", "\xFE\x80", true, false },
+        { "a private pair both read alike", "\xAA\xA1", false, false },
+        { "a lead byte before a line end", "\xB0\r\n", true, false },
+        { "a lead byte before 0x7F", "\xB0\x7F", true, false },
+        { "a four-byte character", QByteArray::fromHex("8139EF30"), false, true },
+        { "digits that make no character", QByteArray::fromHex("FE39FE39"), true, false },
+        { "a lead byte last", "ab\xB0", false, false, true },
+    };
+    for (const TCase& c : cases) {
+        for (const qsizetype at : { qsizetype(0), qsizetype(61), qsizetype(63), qsizetype(64), qsizetype(130) }) {
+            // ASCII before it keeps every character boundary where it was.
+            const QByteArray text = QByteArray(at, 'x') + c.Bytes + (c.Last ? "" : "yz");
+            const TGb18030Evidence evidence = FindGb18030Evidence(text);
+            EXPECT_EQ(evidence.Differs, c.Differs) << c.Name << " at " << at;
+            EXPECT_EQ(evidence.FourByte, c.FourByte) << c.Name << " at " << at;
+        }
+    }
+}
+
+TEST(Gbk, Big5ReadsItsExtensionRowsAndWindows1252ItsBytes)
+{
+    const auto decode = [](TLegacyToGbk::TKind kind, QByteArrayView bytes) {
+        TLegacyToGbk decoder(kind);
+        QByteArray out(4 * bytes.size() + GbkSlack, '\0');
+        char* end = decoder.Finish(decoder.Decode(bytes, out.data()));
+        return FromGbk(QByteArrayView(out.constData(), end - out.constData()));
+    };
+    // ① ② 々, kana and Cyrillic from the rows code page 950 leaves private.
+    EXPECT_EQ(decode(TLegacyToGbk::Big5, "\xC6\xA1\xC6\xA2\xC6\xE0\xC6\xE8\xC7\xF3\xA4\x40"), u"①②々あА一"_qs);
+    // The private rows themselves stay invalid.
+    EXPECT_EQ(decode(TLegacyToGbk::Big5, "\x81\xA1"), u"\uFFFD"_qs);
+    EXPECT_EQ(decode(TLegacyToGbk::Windows1252, "M\xFCller \x80\x93"), u"Müller €“"_qs);
+}

@@ -25,8 +25,10 @@ protected:
 
 TEST_F(EncodingMenu, ChosenEncodingDecodesAgainAndIsRememberedPerBook)
 {
-    // Too short for the detector to call it Big5: it reads as GBK.
-    const QString big5 = WriteFile(QStringLiteral("b.txt"), "\xA4\x54\xB0\xEA\xBA\x74\xB8\x71\r\n");
+    // Big5 on the first line only, GBK after it: the book reads as GBK.
+    const QString big5 = WriteFile(QStringLiteral("b.txt"),
+        "\xA4\x54\xB0\xEA\xBA\x74\xB8\x71\r\n"
+            + ToGbk(u"这是一个很长的故事，讲的是一个年轻人离开家乡。\r\n"_qs).repeated(3));
     const QString other = WriteFile(QStringLiteral("c.txt"), "\xB0\xEA\xBA\x74\r\n");
     TFrmFolvane& window = Start();
     ASSERT_TRUE(OpenBook(window, big5, false));

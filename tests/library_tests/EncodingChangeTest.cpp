@@ -200,3 +200,16 @@ TEST(FilePlaces, SameTextInEveryEncodingHasTheSamePlacesByCharacter)
     for (const auto& place : FilePlacesOf(gbk, EncodingAnsi, working, beyond))
         EXPECT_FALSE(place.has_value());
 }
+
+// Windows-1252 has one byte a character, where the working form has one,
+// two or four.
+TEST(FilePlaces, Windows1252HasOneByteACharacter)
+{
+    const QByteArray file = "M\xFCller\r\nK\xE4se";
+    const TSourceText working(ToGbk(u"Müller\r\nKäse"_qs));
+    const std::vector<TLinePos> positions { { 3, 0 }, { 1, 1 }, { 5, 1 } };
+    const std::vector<std::optional<TFilePlace>> places = FilePlacesOf(file, EncodingWindows1252, working, positions);
+    const std::vector<std::optional<TFilePlace>> expected { TFilePlace { 0, 2 }, TFilePlace { 1, 1 },
+        TFilePlace { 1, 2 } };
+    EXPECT_EQ(places, expected);
+}

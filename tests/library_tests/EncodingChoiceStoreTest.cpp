@@ -36,7 +36,7 @@ TEST_F(EncodingChoiceStore, ChoiceComesBackPerBookAndAutoRemovesIt)
         EXPECT_EQ(ReadEncodingChoice(FFile, FKey.toLower()), item.Choice);
         EXPECT_EQ(ReadEncodingChoice(FFile, FOther), TEncodingChoice::Big5);
     }
-    // The last choice was UTF-16 BE; automatic detection again leaves no line.
+    // The last choice was Windows-1252; automatic detection again leaves no line.
     ASSERT_TRUE(StoreEncodingChoice(FFile, FKey, TEncodingChoice::Auto));
     EXPECT_EQ(ReadAll(FFile), FOther.toUtf8() + "=Big5\r\n");
     EXPECT_EQ(ReadEncodingChoice(FFile, QString()), TEncodingChoice::Auto);
@@ -72,6 +72,8 @@ TEST(EncodingMenu, CaptionsInMenuOrder)
     for (const TEncodingMenuItem& item : EncodingMenuItems())
         captions << QString::fromUtf16(item.Caption);
     EXPECT_EQ(captions,
-        QStringList(
-            { u"自动检测"_qs, u"GBK"_qs, u"GB18030"_qs, u"Big5"_qs, u"UTF-8"_qs, u"UTF-16 LE"_qs, u"UTF-16 BE"_qs }));
+        QStringList({ u"自动检测"_qs, u"GBK"_qs, u"GB18030"_qs, u"Big5"_qs, u"UTF-8"_qs, u"UTF-16 LE"_qs,
+            u"UTF-16 BE"_qs, u"西欧"_qs }));
+    EXPECT_EQ(EncodingChoiceName(TEncodingChoice::Windows1252), u"Windows-1252"_qs);
+    EXPECT_EQ(EncodingChoiceFromName(u"windows-1252"), TEncodingChoice::Windows1252);
 }

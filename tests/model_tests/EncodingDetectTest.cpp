@@ -91,8 +91,15 @@ TEST_F(EncodingDetect, FixturesReadInTheirEncoding)
         { "gbk short line", ToGbk(u"他说：“你好。”"_qs), EncodingAnsi, ToGbk(u"他说：“你好。”"_qs) },
         { "gbk with a lone lead byte at the end", gbkShortLead, EncodingAnsi, gbkShortLead },
         { "gbk traditional characters", ToGbk(Big5ProseText), EncodingAnsi, ToGbk(Big5ProseText) },
+        // GB18030's meaning of the pairs code page 936 keeps private, and
+        // one replacement mark for a lead byte whose trail byte went missing.
+        { "gbk with a pair gb18030 redefined", ToGbk(Prose) + "\xFE\x80", EncodingAnsi, ToGbk(Prose + u"䜣"_qs) },
+        { "gbk with a lead byte before a line end", ToGbk(Prose) + "\xB0\r\n" + ToGbk(Prose), EncodingAnsi,
+            ToGbk(Prose) + R + "\r\n" + ToGbk(Prose) },
         { "gb18030 with four-byte characters", ToGbk(Prose + rare), EncodingGb18030, ToGbk(Prose + rare) },
         { "big5 prose", Big5Prose(), EncodingBig5, ToGbk(Big5ProseText) },
+        // Windows-1252 is never a guess: accented Latin reads as GBK pairs.
+        { "latin-1 bytes stay gbk", "M\xFCller K\xE4se\r\n", EncodingAnsi, "M\xFCller K\xE4se\r\n" },
         { "pure ascii", "Chapter 1\r\nIt was a dark night.\r\n", EncodingAnsi,
             "Chapter 1\r\nIt was a dark night.\r\n" },
         { "empty", "", EncodingAnsi, "" },
@@ -113,7 +120,7 @@ TEST_F(EncodingDetect, GeneratedGbkBooksStayGbk)
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         const QByteArray book = MakeBook(qint64(64) << (seed % 15), TBookEncoding::Gbk, seed);
         const QByteArray cut = book.first(std::max<qsizetype>(1, book.size() - qsizetype(seed * 7 % 5)));
-        EXPECT_EQ(DetectLegacyCjk(cut), TLegacyCjk::Gbk) << "seed " << seed;
+        EXPECT_EQ(DetectEncoding(cut, {}), TDetectedEncoding::Gbk) << "seed " << seed;
         if (seed % 8 == 0)
             EXPECT_EQ(ReadTextFile(Write(cut)).Encoding, EncodingAnsi) << "seed " << seed;
     }
@@ -122,27 +129,40 @@ TEST_F(EncodingDetect, GeneratedGbkBooksStayGbk)
 TEST_F(EncodingDetect, FirstMegabyteDecidesAndTheRestIsChecked)
 {
     QByteArray utf8Start;
-    while (utf8Start.size() < TextReadChunk + 100)
+    QByteArray utf8StartText;
+    while (utf8Start.size() < TextReadChunk + 100) {
         utf8Start += Prose.toUtf8();
+        utf8StartText += ToGbk(Prose);
+    }
     QByteArray asciiStart;
     while (asciiStart.size() < TextReadChunk + 100)
         asciiStart += "An English preface, line after line.\r\n";
+    const QByteArray gbkChapter = ToGbk(Prose).repeated(40);
+    // Where the text must hold Text: all of it, or its start or end.
+    enum TPlace { Whole, Start, End };
     struct TCase {
         const char* Name;
         QByteArray Bytes;
         int Encoding;
         QByteArray Text;
+        TPlace Place;
     } const cases[] = {
-        // Valid UTF-8 for a megabyte, then a GBK line: the book is read again as GBK.
-        { "utf-8 then gbk", utf8Start + ToGbk(Prose), EncodingAnsi, utf8Start + ToGbk(Prose) },
-        { "ascii then utf-8", asciiStart + Prose.toUtf8(), EncodingUtf8NoMark, asciiStart + ToGbk(Prose) },
-        { "ascii then gbk", asciiStart + ToGbk(Prose), EncodingAnsi, asciiStart + ToGbk(Prose) },
-        { "ascii then big5", asciiStart + Big5Prose(), EncodingBig5, asciiStart + ToGbk(Big5ProseText) },
+        // A megabyte of UTF-8, then a GBK paragraph (a joined download): a
+        // few hundred faults in a megabyte still read best as UTF-8.
+        { "utf-8 then a gbk paragraph", utf8Start + ToGbk(Prose), EncodingUtf8NoMark, utf8StartText, Start },
+        // Then a whole GBK chapter: far too many faults for UTF-8, read again as GBK.
+        { "utf-8 then a gbk chapter", utf8Start + gbkChapter, EncodingAnsi, gbkChapter, End },
+        { "ascii then utf-8", asciiStart + Prose.toUtf8(), EncodingUtf8NoMark, asciiStart + ToGbk(Prose), Whole },
+        { "ascii then gbk", asciiStart + ToGbk(Prose), EncodingAnsi, asciiStart + ToGbk(Prose), Whole },
+        { "ascii then big5", asciiStart + Big5Prose(), EncodingBig5, asciiStart + ToGbk(Big5ProseText), Whole },
     };
     for (const TCase& c : cases) {
         for (const TTextFile& file : { ReadTextFile(Write(c.Bytes)), ReadTextFileWithDigest(Write(c.Bytes)) }) {
             EXPECT_EQ(file.Encoding, c.Encoding) << c.Name;
-            EXPECT_EQ(file.Text, c.Text) << c.Name;
+            const QByteArray text = c.Place == Whole ? file.Text
+                : c.Place == Start                   ? file.Text.first(std::min(file.Text.size(), c.Text.size()))
+                                                     : file.Text.last(std::min(file.Text.size(), c.Text.size()));
+            EXPECT_TRUE(text == c.Text) << c.Name;
         }
     }
 }
@@ -176,6 +196,8 @@ TEST_F(EncodingDetect, ChosenEncodingDecidesAndInvalidBytesShowOneReplacementEac
             ToGbk(u"ǹ"_qs) },
         { "gb18030 four bytes", QByteArray::fromHex("9439FC36") + "\xB0", TEncodingChoice::Gb18030, EncodingGb18030,
             ToGbk(u"😀"_qs) + R },
+        { "windows-1252 chosen", "M\xFCller \x80 5\r\n", TEncodingChoice::Windows1252, EncodingWindows1252,
+            ToGbk(u"Müller € 5\r\n"_qs) },
         { "big5 invalid pair keeps the ascii after it",
             "\xA4\x0A"
             "b",

@@ -156,10 +156,10 @@ TEST_F(TextReader, ReadsSeamsBetweenChunksLikeTheWhole)
     const TTextFile utf8 = ReadTextFile(Write(Utf8Mark + utf8Text));
     EXPECT_EQ(utf8.Text, ToGbk(QString::fromUtf8(utf8Text)));
 
-    // GBK: reads end at file bytes 2 + k * TextReadChunk; a CR LF on the
-    // first seam, a NUL on the second.
+    // GBK: reads end at file bytes k * TextReadChunk; a CR LF on the first
+    // seam (in place of two whole characters), a NUL on the second.
     QByteArray gbkText = ToGbk(text);
-    gbkText.replace(2 + TextReadChunk - 1, 2, "\r\n");
+    gbkText.replace(TextReadChunk - 2, 4, "x\r\ny");
     gbkText[2 + 2 * TextReadChunk] = '\0';
     const TTextFile gbk = ReadTextFile(Write(gbkText));
     EXPECT_EQ(gbk.Text, gbkText.first(2 + 2 * TextReadChunk));
