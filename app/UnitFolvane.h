@@ -4,6 +4,7 @@
 
 #include "app/PlatformShell.h"
 #include "app/Prompter.h"
+#include "app/SaveFailureNotice.h"
 #include "app/library/BookDocument.h"
 #include "app/library/ChapterList.h"
 #include "app/library/FolderFiles.h"
@@ -272,7 +273,7 @@ private:
     int FDragY = 0;
     bool FDragging = false;
     int FWheelDelta = 0;
-    QSet<QString> FReportedWrites;
+    TSaveFailureNotice FSaveFailures;
     // A long open is under way: input that acts on a book is held.
     bool FOpening = false;
     std::chrono::milliseconds FLongOpen = LongOpen;
