@@ -84,11 +84,9 @@ TAdPicture DecodeAdPicture(const QByteArray& bytes, const QByteArray& format)
 {
     if (format != "bmp" && format != "jpeg" && format != "gif" && format != "ico")
         return Failed(QStringLiteral("not a picture type the banner reads"));
-    if (format == "jpeg") {
-        const int scans = CountJpegScans(bytes, MaxAdJpegScans + 1);
-        if (scans > MaxAdJpegScans)
-            return Failed(QStringLiteral("JPEG with more than %1 scans").arg(MaxAdJpegScans));
-    }
+    const int scans = format == "jpeg" ? CountJpegScans(bytes, MaxAdJpegScans + 1) : 0;
+    if (scans > MaxAdJpegScans)
+        return Failed(QStringLiteral("JPEG with more than %1 scans").arg(MaxAdJpegScans));
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -101,6 +99,11 @@ TAdPicture DecodeAdPicture(const QByteArray& bytes, const QByteArray& format)
     const QSize size = reader.size();
     if (size.isValid() && !FitsTheBanner(size))
         return TooLarge(size);
+    if (scans > 1 && size.isValid() && scans * qint64(size.width()) * size.height() > MaxAdJpegScanPixels)
+        return Failed(QStringLiteral("JPEG of %1 scans over %2 x %3 pixels is too much work")
+                          .arg(scans)
+                          .arg(size.width())
+                          .arg(size.height()));
     TAdPicture picture;
     if (!reader.read(&picture.Image))
         return Failed(reader.errorString());

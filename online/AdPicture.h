@@ -15,9 +15,13 @@
 
 constexpr int MaxAdPictureSide = 4096;
 // Encoders write 1 scan (baseline) and up to about a dozen (progressive:
-// libjpeg's script has 10 for colour, tuned scripts a few more); 100 leaves
-// room for any hand-made script while bounding the work to 100 passes.
+// libjpeg's script has 10 for colour and 18 for CMYK, tuned scripts a few
+// more); 100 leaves room for any hand-made script.
 constexpr int MaxAdJpegScans = 100;
+// Each scan costs a pass over the whole picture, so the work is bounded by
+// scans times pixels too: 20 passes over the largest picture (about a second
+// of a worker's time at most), while a banner-sized picture may use all 100 scans.
+constexpr qint64 MaxAdJpegScanPixels = qint64(20) * MaxAdPictureSide * MaxAdPictureSide;
 // Far beyond the banner's download limit: the whole file is read before decoding.
 constexpr qint64 MaxAdPictureBytes = 16 * 1024 * 1024;
 

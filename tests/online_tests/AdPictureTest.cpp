@@ -156,3 +156,13 @@ TEST(AdPicture, ScanCountSurvivesCutAndStuffedData)
         EXPECT_LE(CountJpegScans(jpeg.left(cut), 100), 10) << cut;
     EXPECT_EQ(CountJpegScans(WithRepeatedLastScan(jpeg, 500), 101), 101);
 }
+
+// Every scan is a pass over the whole picture: a large one may have fewer.
+TEST(AdPicture, ScansOverALargePictureAreBoundedByTheirWork)
+{
+    const QByteArray jpeg = Jpeg(Gradient(64, 64).scaled(2048, 2048), true);
+    EXPECT_TRUE(DecodeAdPicture(jpeg, "jpeg").Ok());
+    const TAdPicture many = DecodeAdPicture(WithRepeatedLastScan(jpeg, MaxAdJpegScans - 10), "jpeg");
+    EXPECT_FALSE(many.Ok());
+    EXPECT_TRUE(many.Error.contains(QStringLiteral("too much work"))) << many.Error.toStdString();
+}
