@@ -3,6 +3,7 @@
 #include "dialogs/UnitOptions.h"
 
 #include "app/view/UnitLineSpace.h"
+#include "common/FileNameBytes.h"
 #include "dialogs/UnitConfim.h"
 #include "dialogs/UnitFont.h"
 
@@ -14,9 +15,18 @@
 namespace
 {
 
+// Messages carry file names, chapter titles and other text from outside:
+// guessed rich text would load any picture or file named in an <img>.
+void ShowPlainText(QMessageBox& box, const QString& text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+}
+
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, caption, QString(), QMessageBox::Ok, parent);
+    ShowPlainText(box, text);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
@@ -30,7 +40,9 @@ void TQtPrompter::Notice(QWidget* parent, const QString& text)
 
 bool TQtPrompter::Question(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("确认"), QString(), QMessageBox::Yes | QMessageBox::No, parent);
+    ShowPlainText(box, text);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     return box.exec() == QMessageBox::Yes;
@@ -44,7 +56,11 @@ void TQtPrompter::Error(QWidget* parent, const QString& text)
 QStringList TQtPrompter::PickOpenFiles(
     QWidget* parent, const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(parent, title, folder, filter);
+    QStringList files = QFileDialog::getOpenFileNames(parent, title, folder, filter);
+    // A name that is not UTF-8 comes back unreadable: reach the file by its bytes.
+    for (QString& file : files)
+        file = OpenablePathOfLossyName(file, NameLinkFolder());
+    return files;
 }
 
 QString TQtPrompter::PickFolder(QWidget* parent, const QString& title, const QString& folder)

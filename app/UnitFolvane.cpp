@@ -227,6 +227,7 @@ void TFrmFolvane::FormCreate()
     // Drops on the reading area and the file list arrive as signals of those controls.
     FAdBanner->Start();
     TakeScreenshotWhenAsked();
+    QTimer::singleShot(0, this, [this] { FSaveFailures.ShowPending(*FPrompter, this); });
 }
 
 void TFrmFolvane::showEvent(QShowEvent* event)
@@ -256,11 +257,13 @@ void TFrmFolvane::closeEvent(QCloseEvent* event)
 
 void TFrmFolvane::FormClose()
 {
+    FSaveFailures.BeginClose();
     WriteBookmarks();
     FSync->FinishForClose();
     SaveSettings();
     SaveFileHistory();
     SaveFolderHistory();
+    FSaveFailures.EndClose(FQuietClose, *FPrompter, this);
 }
 
 void TFrmFolvane::SaveSessionQuietly()
@@ -275,16 +278,7 @@ void TFrmFolvane::SaveSessionQuietly()
 
 void TFrmFolvane::ReportWriteFailure(const QString& path, const QString& error)
 {
-    const QString file = QDir::toNativeSeparators(path);
-    if (FReportedWrites.contains(file))
-        return;
-    FReportedWrites.insert(file);
-    // Nobody can answer a message box while the session ends.
-    if (FQuietClose) {
-        qWarning("%s", qPrintable(QStringLiteral("cannot write %1: %2").arg(file, error)));
-        return;
-    }
-    FPrompter->Notice(this, QStringLiteral("无法保存文件\r\n") + file + QStringLiteral("\r\n") + error);
+    FSaveFailures.Report(path, error, *FPrompter, this);
 }
 
 void TFrmFolvane::FormDestroy()
@@ -632,6 +626,8 @@ void TFrmFolvane::TakeScreenshotWhenAsked()
         QScreen* screen = QGuiApplication::primaryScreen();
         const QPixmap shot = screen ? screen->grabWindow(0) : grab();
         (shot.isNull() ? grab() : shot).save(path);
+        // Nobody is there to answer a notice.
+        SaveSessionQuietly();
         close();
     });
 }

@@ -6,6 +6,7 @@
 
 #include "app/PlatformShell.h"
 #include "app/Prompter.h"
+#include "app/SaveFailureNotice.h"
 #include "app/library/BookDocument.h"
 #include "app/library/BookLoader.h"
 #include "app/library/FolderFiles.h"
@@ -291,7 +292,7 @@ private:
     int FDragY = 0;
     bool FDragging = false;
     int FWheelDelta = 0;
-    QSet<QString> FReportedWrites;
+    TSaveFailureNotice FSaveFailures;
     // What a long read does with its book when it arrives, and the notice
     // it took the place of.
     std::function<void(TLoadedBook&&)> FReadFinish;

@@ -1,12 +1,19 @@
+#include "app/CommandLine.h"
+#include "app/Prompter.h"
 #include "app/UiLanguage.h"
 #include "app/UnitFolvane.h"
 #include "app/view/TextDrawer.h"
+#include "common/FileNameBytes.h"
 #include "common/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTimer>
 #include <QTranslator>
+
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
@@ -28,18 +35,36 @@ int main(int argc, char* argv[])
     TTerminationSignals termination;
     QObject::connect(&termination, &TTerminationSignals::Requested, &window, [&window] {
         window.SaveSessionQuietly();
+        // An open box runs its own event loop: nobody will answer it now.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
         QApplication::quit();
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
         [&window](QSessionManager&) { window.SaveSessionQuietly(); });
 
-    const QStringList paths = QApplication::arguments().mid(1);
-    if (paths.isEmpty())
-        window.OpenLastBookWhenAsked();
-    else
-        window.OpenCommandLine(paths);
-    // Closed while the first book was still being read: nothing is left to run.
-    if (window.IsClosed())
-        return 0;
+    // QApplication took its own options out of argv; the rest are names in the system's bytes.
+    QList<QByteArray> args;
+    for (int i = 1; i < argc; ++i)
+        args << QByteArray(argv[i]);
+    // Opened from the event loop: a box the open shows (a book too large) is
+    // then inside it, and a signal ends the program while the box is up.
+    QTimer::singleShot(0, &window, [&window, args] {
+        if (window.IsClosed())
+            return;
+        if (args.isEmpty()) {
+            window.OpenLastBookWhenAsked();
+            return;
+        }
+        QByteArray current(4096, '\0');
+        current = ::getcwd(current.data(), size_t(current.size())) ? QByteArray(current.constData()) : QByteArray(".");
+        const TCommandLine line = ReadCommandLine(args, current, NameLinkFolder());
+        for (const QString& path : line.NotFiles)
+            TQtPrompter().Error(&window, NotAFileMessage(path));
+        // A signal may have ended the session while a box was up.
+        if (!line.Paths.isEmpty() && !window.IsClosed())
+            window.OpenCommandLine(line.Paths);
+    });
     return QApplication::exec();
 }

@@ -12,6 +12,7 @@
 struct TSaveResult {
     bool Ok = true;
     QString Error; // what went wrong, empty on success
+    int SystemError = 0; // errno of the step that failed, 0 when none was kept
 
     explicit operator bool() const { return Ok; }
 };

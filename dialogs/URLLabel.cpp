@@ -1,6 +1,7 @@
 #include "dialogs/URLLabel.h"
 
 #include "app/library/Shell.h"
+#include "app/view/PlainToolTip.h"
 #include "common/UrlPolicy.h"
 
 #include <QLinearGradient>
@@ -18,12 +19,14 @@ TURLLabel::TURLLabel(TShell& shell, QWidget* parent)
     font.setUnderline(true);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
+    // Addresses come from the banner's list: markup in them is shown, not obeyed.
+    setTextFormat(Qt::PlainText);
 }
 
 void TURLLabel::SetLink(const QString& link)
 {
     FLink = link;
-    setToolTip(link);
+    setToolTip(PlainToolTip(link));
 }
 
 void TURLLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -1,6 +1,8 @@
 #include "online/AdBanner.h"
 
+#include "app/view/PlainToolTip.h"
 #include "online/AdPicture.h"
+#include "online/AdPictureThread.h"
 #include "online/UpgraderThread.h"
 
 #include <QDir>
@@ -90,6 +92,8 @@ TAdBanner::TAdBanner(const TAdControls& controls, const QString& listURL, const 
     linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Highlight));
     RzURLLabelAD->setPalette(linkPalette);
     for (QLabel* label : { RzURLLabelAD.data(), LabelAD.data() }) {
+        // The list comes from the network: markup in it must not load pictures or files.
+        label->setTextFormat(Qt::PlainText);
         label->adjustSize();
         label->move(label->x(), LabelTop);
     }
@@ -152,14 +156,14 @@ bool TAdBanner::ShowAd(int index)
     case 1:
         LabelAD->hide();
         SetLabelText(RzURLLabelAD, rec.Text);
-        RzURLLabelAD->setToolTip(rec.Hint);
+        RzURLLabelAD->setToolTip(PlainToolTip(rec.Hint));
         FURLLabelLink = rec.Link;
         RzURLLabelAD->show();
         return true;
     case 3:
         RzURLLabelAD->hide();
         SetLabelText(LabelAD, rec.Text);
-        LabelAD->setToolTip(rec.Hint);
+        LabelAD->setToolTip(PlainToolTip(rec.Hint));
         FAdLabelLink = rec.Link;
         LabelAD->show();
         return true;
@@ -183,20 +187,42 @@ bool TAdBanner::ShowPicture(int index, const TADRec& rec)
     }
     if (index == Tag(ImageAD))
         return true;
-    const TAdPicture picture = LoadAdPicture(fileName);
-    if (!picture.Ok())
-        return false;
+    // Decoding may take long for a large or hostile picture: never on the window's thread.
+    FWantedPic = index;
+    if (FPicDecode && !FPicDecode->isFinished())
+        return true;
+    auto* thread = new TAdPictureThread(
+        fileName, index, AdPanelRect({ MaxAdPictureSide, MaxAdPictureSide }, 0).size() - QSize(2, 2), this);
+    connect(thread, &TAdPictureThread::AdPicDecoded, this, &TAdBanner::WMAdPicDecoded, Qt::QueuedConnection);
+    // Another entry asked for meanwhile is decoded next.
+    connect(thread, &QThread::finished, this, [this, index] {
+        if (FWantedPic >= 0 && FWantedPic != index && FWantedPic != Tag(ImageAD))
+            ShowAd(FWantedPic);
+    });
+    FPicDecode = thread;
+    Track(thread);
+    thread->start();
+    return true;
+}
+
+void TAdBanner::WMAdPicDecoded(int index, const QString& fileName, const QImage& shown, QSize fullSize)
+{
+    // The list or the entry on show may have changed while the picture was decoded.
+    const bool current = index == FWantedPic && index >= 0 && index < FAdList.size() && FAdList[index].Kind == 2
+        && FSupDir + FAdList[index].PicFile == fileName;
+    if (!current)
+        return;
+    const TADRec& rec = FAdList[index];
     // Taken only with a picture that loaded, so a click opens the link of what is on show.
     FAdPicLink = rec.Link;
-    ImageAD->setPixmap(QPixmap::fromImage(picture.Image));
+    ImageAD->setPixmap(QPixmap::fromImage(shown));
     const int topWidth = FTopPanel ? FTopPanel->width() : 0;
-    const QRect panel = AdPanelRect(picture.Image.size(), topWidth);
+    const QRect panel = AdPanelRect(fullSize, topWidth);
     PanelAD->setGeometry(panel);
     ImageAD->setGeometry(1, 1, panel.width() - 2, panel.height() - 2);
-    ImageAD->setToolTip(rec.Hint);
+    ImageAD->setToolTip(PlainToolTip(rec.Hint));
     PanelAD->show();
     SetTag(ImageAD, index);
-    return true;
 }
 
 void TAdBanner::StartPicDownload(int index, const TADRec& rec, const QString& fileName)

@@ -14,6 +14,7 @@
 #include "online/HttpGet.h"
 
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QLocale>
@@ -72,6 +73,7 @@ public:
     void TimerADTimer();
     void WMAdListReady();
     void WMAdPicReady(int index);
+    void WMAdPicDecoded(int index, const QString& fileName, const QImage& shown, QSize fullSize);
     void ImageADClick();
     void LabelADClick();
     void RzURLLabelADClick();
@@ -123,4 +125,7 @@ private:
     QList<QPointer<QThread>> FThreads;
     // Picture downloads still running, by target file: one at a time per file.
     QHash<QString, QPointer<TGetPicThread>> FPicDownloads;
+    // One picture decodes at a time; the entry wanted last is shown when it ends.
+    QPointer<QThread> FPicDecode;
+    int FWantedPic = -1;
 };

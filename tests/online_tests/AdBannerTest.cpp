@@ -1,12 +1,14 @@
 #include "online/AdBanner.h"
 #include "LocalHttpServer.h"
 #include "common/Gbk.h"
+#include "online/AdPicture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,13 @@ protected:
     bool WaitForDownloads()
     {
         return QTest::qWaitFor([this] { return FBanner->RunningDownloads() == 0; }, 5000);
+    }
+
+    // Pictures are decoded off the window's thread and shown by a queued report.
+    void ShowDecodedPictures()
+    {
+        ASSERT_TRUE(WaitForDownloads());
+        QCoreApplication::processEvents();
     }
 
     QWidget FTop;
@@ -216,6 +225,7 @@ TEST_F(AdBannerTest, PanelSizeFollowsThePicture)
         WriteFile(SupFile("p.bmp"), Picture(c.Picture.width(), c.Picture.height(), Qt::green));
         TAdBanner& banner = MakeBanner();
         banner.TimerADShowTimer();
+        ShowDecodedPictures();
         EXPECT_FALSE(PanelAD->isHidden());
         EXPECT_EQ(PanelAD->geometry(), c.Panel);
         EXPECT_EQ(ImageAD->geometry(), QRect(1, 1, c.Panel.width() - 2, c.Panel.height() - 2));
@@ -232,11 +242,13 @@ TEST_F(AdBannerTest, SingleEntryRotatesOntoItselfWithoutReloading)
     WriteFile(SupFile("p.bmp"), Picture(100, 30, Qt::green));
     TAdBanner& banner = MakeBanner();
     banner.TimerADShowTimer();
+    ShowDecodedPictures();
     ASSERT_EQ(PanelAD->width(), 102);
     // A reload would pick up the changed file and resize the panel.
     WriteFile(SupFile("p.bmp"), Picture(50, 20, Qt::blue));
     for (int step = 0; step < 3; ++step) {
         banner.TimerADTimer();
+        ShowDecodedPictures();
         EXPECT_EQ(banner.AdIndex(), 0);
         EXPECT_EQ(PanelAD->width(), 102);
     }
@@ -311,6 +323,7 @@ TEST_F(AdBannerTest, LinkThatIsNotWebOpensNothing)
         Offered.clear();
         TAdBanner& banner = MakeBanner();
         banner.TimerADShowTimer();
+        ShowDecodedPictures();
         banner.TimerADTimer(); // on to the plain label
         QTest::mouseClick(LabelAD, Qt::LeftButton);
         QTest::mouseClick(ImageAD, Qt::LeftButton);
@@ -399,4 +412,51 @@ TEST_F(AdBannerTest, ControlsKeepTheirDistanceFromTheRightEnd)
     FTop.resize(900, 68);
     EXPECT_EQ(RzURLLabelAD->x() + RzURLLabelAD->width(), 900 - 8);
     EXPECT_EQ(PanelAD->x() + PanelAD->width(), 900 - 8);
+}
+
+// A picture of 4096 x 4096 pixels used to stall the window for most of a
+// second, and a JPEG of a thousand scans for minutes: pictures are decoded
+// off the window's thread, and the scan bomb never at all.
+TEST_F(AdBannerTest, PicturesAreDecodedOffTheWindowThread)
+{
+    QImage large(MaxAdPictureSide, MaxAdPictureSide, QImage::Format_RGB32);
+    large.fill(Qt::green);
+    ASSERT_TRUE(QDir().mkpath(Sup));
+    ASSERT_TRUE(large.save(SupFile("large.jpg"), "jpeg"));
+    StoreList("v1|3", 0, "*\r\n2\r\nlarge.jpg|http://127.0.0.1:1/large.jpg\r\n");
+    TAdBanner& banner = MakeBanner();
+
+    banner.TimerADShowTimer();
+    // Back before the picture could be shown: only a queued report shows it.
+    EXPECT_TRUE(PanelAD->isHidden());
+    EXPECT_EQ(banner.RunningDownloads(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PanelAD->isHidden(); }, 10000));
+    EXPECT_EQ(PanelAD->size(), QSize(170, 48));
+    // Only the part on show reached the window.
+    EXPECT_EQ(ImageAD->pixmap().size(), QSize(168, 46));
+    const QColor shown = PanelAD->grab().toImage().pixelColor(80, 20);
+    EXPECT_TRUE(shown.green() > 200 && shown.red() < 60) << shown.name().toStdString();
+}
+
+TEST_F(AdBannerTest, ScanBombIsNeverShown)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(image));
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    const QByteArray bomb = jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(1000) + jpeg.mid(end);
+    StoreList("v1|3", 0, "*\r\n2\r\nbomb.jpg|http://127.0.0.1:1/bomb.jpg\r\n");
+    WriteFile(SupFile("bomb.jpg"), bomb);
+    TAdBanner& banner = MakeBanner();
+
+    banner.TimerADShowTimer();
+    ASSERT_TRUE(WaitForDownloads());
+    QTest::qWait(50); // a report would be queued by now
+    EXPECT_TRUE(PanelAD->isHidden());
 }
