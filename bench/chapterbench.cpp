@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
 
 namespace
 {
@@ -38,25 +40,52 @@ void Print(const QString& name, double value, const char* unit)
     std::fflush(stdout);
 }
 
-double BestMs(const std::function<void()>& run)
+// Wall and processor time of the best of three runs. The processor time is
+// what the figure is judged by: on a machine shared with builds the wall
+// clock mostly measures the neighbours.
+struct TTimes {
+    double WallMs = 1e9;
+    double CpuMs = 1e9;
+};
+
+double ThreadCpuMs()
 {
-    double best = 1e9;
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double ChildrenCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+TTimes Best(const std::function<void()>& run, const std::function<double()>& cpuClock)
+{
+    TTimes best;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer timer;
+        const double cpuBefore = cpuClock();
         timer.start();
         run();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        best.WallMs = std::min(best.WallMs, timer.nsecsElapsed() / 1e6);
+        best.CpuMs = std::min(best.CpuMs, cpuClock() - cpuBefore);
     }
     return best;
 }
 
-double Md5sumMs(const QString& path)
+TTimes Md5sum(const QString& path)
 {
-    return BestMs([&] {
-        QProcess md5sum;
-        md5sum.start(QStringLiteral("md5sum"), { path });
-        md5sum.waitForFinished(-1);
-    });
+    return Best(
+        [&] {
+            QProcess md5sum;
+            md5sum.start(QStringLiteral("md5sum"), { path });
+            md5sum.waitForFinished(-1);
+        },
+        ChildrenCpuMs);
 }
 
 std::vector<TExpectedHeading> Found(const QByteArray& bytes)
@@ -128,12 +157,15 @@ void TimeScan(const QString& label, const QString& path, double limit, const cha
     const TTextFile file = ReadTextFile(path);
     const TSourceText text(file.Text);
     size_t headings = 0;
-    const double scanMs = BestMs([&] { headings = DetectChapters(text).Headings.size(); });
-    const double md5Ms = Md5sumMs(path);
-    Print(label + QStringLiteral("_scan_ms"), scanMs, "ms");
-    Print(label + QStringLiteral("_md5sum_ms"), md5Ms, "ms");
+    const TTimes scan = Best([&] { headings = DetectChapters(text).Headings.size(); }, ThreadCpuMs);
+    const TTimes md5 = Md5sum(path);
+    Print(label + QStringLiteral("_scan_ms"), scan.WallMs, "ms");
+    Print(label + QStringLiteral("_scan_cpu_ms"), scan.CpuMs, "ms");
+    Print(label + QStringLiteral("_md5sum_ms"), md5.WallMs, "ms");
+    Print(label + QStringLiteral("_md5sum_cpu_ms"), md5.CpuMs, "ms");
     Print(label + QStringLiteral("_headings"), double(headings), "headings");
-    Target(target, scanMs / md5Ms, limit);
+    std::printf("wall_ratio_%s: %.3f\n", target, scan.WallMs / md5.WallMs);
+    Target(target, scan.CpuMs / md5.CpuMs, limit);
 }
 
 } // namespace

@@ -27,6 +27,7 @@ struct TCandidate {
     int32_t NonBlank = 0; // index among the non-blank lines
     qsizetype Start = 0; // byte offset of the line
     int32_t NextBytes = 0; // length of the next non-blank line
+    uint64_t Key = 0; // KeyOf the title
     bool NumberOnly = false;
     int Part = -1; // THeadingMatch::Part
     // Set off from the text before it by two blank lines or more.
@@ -96,6 +97,13 @@ bool HasStop(QByteArrayView line)
     static constexpr std::array<uint16_t, 8> stops { 0xA3AC, 0xA1A3, 0xA3BB, 0xA3A1, 0xA3BF, 0xA1AD, 0xA3BA, 0xA1A2 };
     const char* p = line.data();
     const qsizetype end = line.size();
+    // Sentences end in a stop or a closing quote (” A1B1): most lines of
+    // text are told by their last character.
+    if (end >= 2) {
+        const uint16_t last = PairAt(line, end - 2);
+        if (last == 0xA1B1 || std::find(stops.begin(), stops.end(), last) != stops.end())
+            return true;
+    }
     for (qsizetype at = 0; at < end;) {
         const auto b = static_cast<uchar>(p[at]);
         if (b < 0x80) {
@@ -140,15 +148,46 @@ bool MayBeginHeading(QByteArrayView line)
     return std::find(leads.begin(), leads.end(), pair) != leads.end();
 }
 
-QString KeyOf(const QString& title)
+// A title without its blanks, hashed: what tells copies of a line apart.
+uint64_t KeyOf(const QString& title)
 {
-    QString key;
-    key.reserve(title.size());
-    for (QChar c : title)
-        if (!c.isSpace() && c != u'　')
-            key += c;
-    return key;
+    uint64_t hash = 14695981039346656037ull;
+    for (QChar c : title) {
+        if (c == u' ' || c == u'　' || c == u'\t' || c == u'\u00A0')
+            continue;
+        hash = (hash ^ c.unicode()) * 1099511628211ull;
+    }
+    return hash;
 }
+
+// How often each key occurs: an open table, since a book of short lines
+// may have millions of candidates.
+class TCopies
+{
+public:
+    explicit TCopies(size_t expected)
+    {
+        size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        FSlots.assign(size, { 0, 0 });
+    }
+    void Add(uint64_t key) { ++Slot(key).second; }
+    int Count(uint64_t key) { return Slot(key).second; }
+
+private:
+    std::pair<uint64_t, int>& Slot(uint64_t key)
+    {
+        // 0 marks a free slot; a key of 0 borrows 1.
+        key = key == 0 ? 1 : key;
+        size_t at = size_t(key ^ (key >> 29)) & (FSlots.size() - 1);
+        while (FSlots[at].first != 0 && FSlots[at].first != key)
+            at = (at + 1) & (FSlots.size() - 1);
+        FSlots[at].first = key;
+        return FSlots[at];
+    }
+    std::vector<std::pair<uint64_t, int>> FSlots;
+};
 
 double StepScore(const TCandidate& previous, const TCandidate& current)
 {
@@ -223,9 +262,17 @@ TRuleJudgement Judge(const std::vector<const TCandidate*>& hits, int32_t minGap,
 // block.
 void SetAsideContents(std::vector<TCandidate>& all)
 {
-    std::unordered_map<QString, int> copies;
+    // Most books have no run at all: count copies only for one that has.
+    bool anyRun = false;
+    for (size_t i = 0, run = 1; i + 1 < all.size() && !anyRun; ++i) {
+        run = Gap(all[i], all[i + 1]) == 0 ? run + 1 : 1;
+        anyRun = run >= size_t(ContentsRun);
+    }
+    if (!anyRun)
+        return;
+    TCopies copies(all.size());
     for (const TCandidate& c : all)
-        ++copies[KeyOf(c.Heading.Title)];
+        copies.Add(c.Key);
     size_t begin = 0;
     while (begin < all.size()) {
         size_t end = begin + 1;
@@ -235,19 +282,22 @@ void SetAsideContents(std::vector<TCandidate>& all)
         if (length >= size_t(ContentsRun)) {
             size_t again = 0;
             for (size_t i = begin; i < end; ++i)
-                again += copies[KeyOf(all[i].Heading.Title)] > 1 ? 1 : 0;
+                again += copies.Count(all[i].Key) > 1 ? 1 : 0;
             if (again * 2 >= length || length >= 8) {
                 // The body's first heading may follow the block at once: it
                 // is the block's first entry again, or is listed nowhere else
                 // and has text under it.
                 size_t last = end;
-                std::unordered_map<QString, int> inBlock;
-                for (size_t i = begin; i < end; ++i)
-                    if (inBlock[KeyOf(all[i].Heading.Title)]++ > 0) {
+                TCopies inBlock(length);
+                for (size_t i = begin; i < end; ++i) {
+                    const bool again = inBlock.Count(all[i].Key) > 0;
+                    inBlock.Add(all[i].Key);
+                    if (again) {
                         last = i;
                         break;
                     }
-                while (last > begin && copies[KeyOf(all[last - 1].Heading.Title)] == 1 && all[last - 1].NextBytes >= 60)
+                }
+                while (last > begin && copies.Count(all[last - 1].Key) == 1 && all[last - 1].NextBytes >= 60)
                     --last;
                 for (size_t i = begin; i < last; ++i)
                     all[i].SetAside = true;
@@ -262,13 +312,24 @@ void SetAsideContents(std::vector<TCandidate>& all)
 // numbering starts again.
 void SetAsideRunningHeaders(std::vector<TCandidate>& all)
 {
-    std::unordered_map<QString, int> copies;
-    for (const TCandidate& c : all)
-        if (!c.NumberOnly && !c.SetAside)
-            ++copies[KeyOf(c.Heading.Title)];
-    for (TCandidate& c : all)
-        if (!c.NumberOnly && copies[KeyOf(c.Heading.Title)] >= RunningHeaderCopies)
-            c.SetAside = true;
+    // A header sits right under a heading, or is a line with no number that
+    // comes again and again: only those are counted.
+    const auto mayBeHeader = [&all](size_t i) {
+        const TCandidate& c = all[i];
+        if (c.NumberOnly || c.SetAside)
+            return false;
+        return c.Heading.Ordinal < 0 || (i > 0 && Gap(all[i - 1], c) <= 2);
+    };
+    std::vector<size_t> counted;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (mayBeHeader(i))
+            counted.push_back(i);
+    TCopies copies(counted.size());
+    for (size_t i : counted)
+        copies.Add(all[i].Key);
+    for (size_t i : counted)
+        if (copies.Count(all[i].Key) >= RunningHeaderCopies)
+            all[i].SetAside = true;
 }
 
 // A document quoted in the text with articles of its own numbers them anew
@@ -386,8 +447,9 @@ public:
             chosen.Rules.push_back(TChapterRule::Special);
             chosen.Hits.insert(chosen.Hits.end(), special.begin(), special.end());
         }
-        std::sort(chosen.Hits.begin(), chosen.Hits.end(),
-            [](const TCandidate* a, const TCandidate* b) { return a->Heading.Line < b->Heading.Line; });
+        const auto byLine = [](const TCandidate* a, const TCandidate* b) { return a->Heading.Line < b->Heading.Line; };
+        if (!std::is_sorted(chosen.Hits.begin(), chosen.Hits.end(), byLine))
+            std::sort(chosen.Hits.begin(), chosen.Hits.end(), byLine);
         chosen.Hits.erase(std::unique(chosen.Hits.begin(), chosen.Hits.end()), chosen.Hits.end());
         return chosen;
     }
@@ -492,12 +554,13 @@ private:
     {
         TChosen chosen;
         std::vector<const TCandidate*> hits;
-        std::unordered_map<QString, int> copies;
-        for (const TCandidate* c : Hits(TChapterRule::Titled))
-            ++copies[KeyOf(c->Heading.Title)];
+        const auto titled = Hits(TChapterRule::Titled);
+        TCopies copies(titled.size());
+        for (const TCandidate* c : titled)
+            copies.Add(c->Key);
         // The first line of a book is its name; an essay's title is its own.
-        for (const TCandidate* c : Hits(TChapterRule::Titled)) {
-            if (c->NonBlank == 0 || copies[KeyOf(c->Heading.Title)] > 1)
+        for (const TCandidate* c : titled) {
+            if (c->NonBlank == 0 || copies.Count(c->Key) > 1)
                 continue;
             const qsizetype chars = c->Heading.Title.size();
             if (FSetOffMarksHeadings ? c->SetOff : c->NextBytes >= 60 && chars >= 2 && chars <= 20)
@@ -531,11 +594,50 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
 {
     TChapterScan scan;
     std::vector<TCandidate> all;
+    all.reserve(1024);
     bool cancelled = false;
     int32_t nonBlank = 0;
     int32_t setOffLines = 0;
     int blanksBefore = 2; // the first line is set off
     bool waiting = false; // the last candidate waits for the next line's length
+    // A short line that can only be an essay's title is decoded once the
+    // next line says it may be one: set off, over a paragraph or over a list.
+    // A book of short lines then costs no decoding for them.
+    struct {
+        bool Active = false;
+        QByteArrayView Line;
+        qsizetype Index = 0;
+        qsizetype Start = 0;
+        int32_t NonBlank = 0;
+        bool SetOff = false;
+    } pending;
+
+    const auto add
+        = [&](qsizetype k, qsizetype start, int32_t index, bool setOff, QString decoded, const THeadingMatch& match) {
+              TCandidate c;
+              c.Key = KeyOf(decoded);
+              c.Heading = { int32_t(k), std::move(decoded), match.Rule, match.Ordinal, 0 };
+              c.NonBlank = index;
+              c.Start = start;
+              c.NumberOnly = match.NumberOnly;
+              c.Part = match.Part;
+              c.SetOff = setOff;
+              all.push_back(std::move(c));
+          };
+    const auto settle = [&](qsizetype nextBytes, bool nextIsList) {
+        if (!pending.Active)
+            return;
+        pending.Active = false;
+        if (!pending.SetOff && nextBytes < 60 && !nextIsList)
+            return;
+        QString decoded = FromGbk(pending.Line);
+        const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
+        if (!match)
+            return;
+        add(pending.Index, pending.Start, pending.NonBlank, pending.SetOff, std::move(decoded), *match);
+        all.back().NextBytes = int32_t(std::min<qsizetype>(nextBytes, INT32_MAX));
+    };
+
     text.ForEachLine([&](qsizetype k, qsizetype start, QByteArrayView source) {
         if (cancel && k % LinesPerCancelCheck == 0 && cancel->load(std::memory_order_relaxed)) {
             cancelled = true;
@@ -550,6 +652,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
             if (waiting)
                 all.back().NextBytes = int32_t(std::min<qsizetype>(source.size(), INT32_MAX));
             waiting = false;
+            settle(source.size(), false);
             ++nonBlank;
             setOffLines += blanksBefore >= 2 ? 1 : 0;
             blanksBefore = 0;
@@ -567,25 +670,23 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         const bool setOff = blanksBefore >= 2;
         setOffLines += setOff ? 1 : 0;
         blanksBefore = 0;
-        if (line.size() > MaxHeadingBytes)
+        if (line.size() > MaxHeadingBytes || !MayBeginHeading(line)) {
+            settle(line.size(), false);
+            if (line.size() <= MaxTitledBytes && !HasStop(line))
+                pending = { true, line, k, start, index, setOff };
             return true;
-        if (!MayBeginHeading(line) && (line.size() > MaxTitledBytes || HasStop(line)))
-            return true;
-        const QString decoded = FromGbk(line);
+        }
+        QString decoded = FromGbk(line);
         const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
+        settle(
+            line.size(), match && match->Rule >= TChapterRule::NumberComma && match->Rule <= TChapterRule::BareNumber);
         if (!match)
             return true;
-        TCandidate c;
-        c.Heading = { int32_t(k), decoded, match->Rule, match->Ordinal, 0 };
-        c.NonBlank = index;
-        c.Start = start;
-        c.NumberOnly = match->NumberOnly;
-        c.Part = match->Part;
-        c.SetOff = setOff;
-        all.push_back(std::move(c));
+        add(k, start, index, setOff, std::move(decoded), *match);
         waiting = true;
         return true;
     });
+    settle(0, false);
     if (cancelled) {
         scan.Cancelled = true;
         return scan;
@@ -593,13 +694,19 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
 
     const TStructure structure(all, text.Text.size(), nonBlank, setOffLines);
     const TChosen chosen = structure.Choose();
-    for (const TCandidate* c : chosen.Hits)
-        scan.Headings.push_back(c->Heading);
+    // The candidates are done with: their titles move to the lists.
+    std::vector<bool> listed(all.size());
+    scan.Headings.reserve(chosen.Hits.size());
+    for (const TCandidate* c : chosen.Hits) {
+        const size_t at = size_t(c - all.data());
+        listed[at] = true;
+        scan.Headings.push_back(std::move(all[at].Heading));
+    }
     SetLevels(scan.Headings);
     scan.Detected = chosen.Rules;
-    for (const TCandidate& c : all)
-        if (!c.SetAside)
-            scan.Candidates.push_back(c.Heading);
+    for (size_t at = 0; at < all.size(); ++at)
+        if (!all[at].SetAside && !listed[at])
+            scan.Candidates.push_back(std::move(all[at].Heading));
     for (int r = 0; r < ChapterRuleCount; ++r) {
         const TRuleJudgement& j = structure.Judged(TChapterRule(r));
         if (j.Count > 0)
@@ -616,11 +723,17 @@ std::vector<TChapterHeading> HeadingsOf(const TChapterScan& scan, std::span<cons
         return scan.Headings;
     std::vector<TChapterHeading> headings;
     const bool withSpecial = !rules.empty();
-    for (const TChapterHeading& heading : scan.Candidates) {
-        const bool chosen = std::find(rules.begin(), rules.end(), heading.Rule) != rules.end();
-        if (chosen || (withSpecial && heading.Rule == TChapterRule::Special))
-            headings.push_back(heading);
-    }
+    auto take = [&](const std::vector<TChapterHeading>& from) {
+        for (const TChapterHeading& heading : from) {
+            const bool chosen = std::find(rules.begin(), rules.end(), heading.Rule) != rules.end();
+            if (chosen || (withSpecial && heading.Rule == TChapterRule::Special))
+                headings.push_back(heading);
+        }
+    };
+    take(scan.Headings);
+    take(scan.Candidates);
+    std::stable_sort(headings.begin(), headings.end(),
+        [](const TChapterHeading& a, const TChapterHeading& b) { return a.Line < b.Line; });
     SetLevels(headings);
     return headings;
 }

@@ -37,8 +37,8 @@ struct TChapterRuleHits {
 };
 
 struct TChapterScan {
-    // Every line a rule took, in line order, but for those of a contents
-    // block, a running header or a quoted document.
+    // Every other line a rule took, in line order, but for those of a
+    // contents block, a running header or a quoted document.
     std::vector<TChapterHeading> Candidates;
     // The list chosen for the book; empty when it has no structure.
     std::vector<TChapterHeading> Headings;

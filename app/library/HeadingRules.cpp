@@ -8,38 +8,71 @@ namespace
 
 const QString NumberedUnits = QStringLiteral("章回节卷集部篇编话");
 
+// Character classes, looked up in one table: the scan asks them for every
+// character of every line that may be a heading.
+enum : uint8_t {
+    ClassBlank = 1,
+    ClassSeparator = 2,
+    ClassDigit = 4,
+    ClassHanziNumeral = 8,
+    ClassStop = 16,
+    ClassClauseStart = 32,
+    ClassParticle = 64,
+};
+
+const std::array<uint8_t, 0x10000>& CharClasses()
+{
+    static const std::array<uint8_t, 0x10000> table = [] {
+        std::array<uint8_t, 0x10000> t {};
+        auto mark = [&t](const char16_t* chars, uint8_t flag) {
+            for (const char16_t* c = chars; *c; ++c)
+                t[*c] |= flag;
+        };
+        mark(u" \t\u3000\u00A0", ClassBlank);
+        mark(u"：:、.．·・-—_－～~（(【[「『〔", ClassSeparator);
+        mark(u"0123456789０１２３４５６７８９", ClassDigit);
+        mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟", ClassHanziNumeral);
+        mark(u"，。；！？,;!?…", ClassStop);
+        mark(u"的了着过中里是也都就还又说讲写提已被把和", ClassClauseStart);
+        mark(u"的了着过", ClassParticle);
+        return t;
+    }();
+    return table;
+}
+
+bool Is(QChar c, uint8_t flags)
+{
+    return (CharClasses()[c.unicode()] & flags) != 0;
+}
+
 bool IsBlank(QChar c)
 {
-    return c == u' ' || c == u'\t' || c == u'　' || c == u'\u00A0';
+    return Is(c, ClassBlank);
 }
 
 bool IsSeparator(QChar c)
 {
-    static const QString separators = QStringLiteral(" \t　：:、.．·・-—_－～~（(【[「『〔");
-    return separators.contains(c);
+    return Is(c, ClassSeparator | ClassBlank);
 }
 
 bool IsDigit(QChar c)
 {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'０' && u <= u'９');
+    return Is(c, ClassDigit);
 }
 
 bool IsHanziNumeral(QChar c)
 {
-    static const QString numerals = QStringLiteral("零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟");
-    return numerals.contains(c);
+    return Is(c, ClassHanziNumeral);
 }
 
 bool IsNumeral(QChar c)
 {
-    return IsDigit(c) || IsHanziNumeral(c);
+    return Is(c, ClassDigit | ClassHanziNumeral);
 }
 
 bool IsStop(QChar c)
 {
-    static const QString stops = QStringLiteral("，。；！？,;!?…");
-    return stops.contains(c);
+    return Is(c, ClassStop);
 }
 
 bool IsHan(QChar c)
@@ -67,8 +100,7 @@ bool ReadsAsBareTitle(QStringView title)
 {
     if (title.isEmpty() || StopCount(title) > 0)
         return false;
-    static const QString clauseStarts = QStringLiteral("的了着过中里是也都就还又说讲写提已被把和");
-    return !clauseStarts.contains(title.front());
+    return !Is(title.front(), ClassClauseStart);
 }
 
 // A list item's title: no stops, and not a particle that only goes after a
@@ -77,8 +109,7 @@ bool ReadsAsListTitle(QStringView title)
 {
     if (title.isEmpty() || StopCount(title) > 0)
         return false;
-    static const QString particles = QStringLiteral("的了着过");
-    return !particles.contains(title.front());
+    return !Is(title.front(), ClassParticle);
 }
 
 // A title after a separator may carry a question or an exclamation, but not
@@ -236,6 +267,33 @@ bool TitleFits(QStringView rest)
     return ReadsAsBareTitle(rest);
 }
 
+// The place of a heading unit in NumberedUnits; -1 for any other character.
+qsizetype UnitIndex(QChar c)
+{
+    switch (c.unicode()) {
+    case u'章':
+        return 0;
+    case u'回':
+        return 1;
+    case u'节':
+        return 2;
+    case u'卷':
+        return 3;
+    case u'集':
+        return 4;
+    case u'部':
+        return 5;
+    case u'篇':
+        return 6;
+    case u'编':
+        return 7;
+    case u'话':
+        return 8;
+    default:
+        return -1;
+    }
+}
+
 // "第N章 标题" and its kin.
 std::optional<THeadingMatch> MatchNumbered(QStringView line)
 {
@@ -248,7 +306,7 @@ std::optional<THeadingMatch> MatchNumbered(QStringView line)
     const qsizetype unitAt = 1 + end;
     if (unitAt >= line.size())
         return std::nullopt;
-    const qsizetype unit = NumberedUnits.indexOf(line[unitAt]);
+    const qsizetype unit = UnitIndex(line[unitAt]);
     if (unit < 0)
         return std::nullopt;
     const QStringView rest = line.mid(unitAt + 1);
