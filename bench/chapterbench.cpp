@@ -11,10 +11,10 @@
 
 #include "BookGenerator.h"
 #include "ChapterBookMaker.h"
+#include "Corpus.h"
 #include "app/library/ChapterList.h"
 #include "app/model/TextReader.h"
 #include "common/Gbk.h"
-#include "support/Corpus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // headings, each read from a file the way the reader reads it.
 
 #include "ChapterBookMaker.h"
+#include "Corpus.h"
 #include "app/library/ChapterList.h"
 #include "app/model/TextReader.h"
-#include "support/Corpus.h"
 
 #include <QDir>
 #include <QFile>
