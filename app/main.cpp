@@ -2,8 +2,10 @@
 #include "app/Prompter.h"
 #include "app/UiLanguage.h"
 #include "app/UnitFolvane.h"
+#include "app/library/ChapterListCommand.h"
 #include "app/view/TextDrawer.h"
 #include "common/FileNameBytes.h"
+#include "common/AppPaths.h"
 #include "common/TerminationSignals.h"
 
 #include <QApplication>
@@ -17,6 +19,12 @@
 
 int main(int argc, char* argv[])
 {
+    // Answered without a window, so it runs where there is no display.
+    if (argc >= 2 && qstrcmp(argv[1], ListChaptersOption) == 0) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
+        return RunListChapters(QCoreApplication::arguments().mid(2), StateDir());
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     // Ties the window to packaging/quillmere.desktop (its icon and name) on Wayland.

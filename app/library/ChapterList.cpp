@@ -4,280 +4,51 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace
 {
 
-// A heading is a short line standing alone.
-constexpr int MaxHeadingChars = 30;
 // Four bytes per character at most, plus the blanks around it.
 constexpr int MaxHeadingBytes = 4 * MaxHeadingChars + 16;
+// An essay's title or a bare numeral is short: a line without stops up to
+// this long may be one, whatever it begins with.
+constexpr int MaxTitledBytes = 64;
 // How often the scan looks at its cancel flag.
 constexpr qsizetype LinesPerCancelCheck = 4096;
-// A rule is kept for the book from this score on.
-constexpr double KeepScore = 0.5;
+// A run of this many headings with no text between them is a contents block.
+constexpr int ContentsRun = 4;
+// The same titled line this often is a running header.
+constexpr int RunningHeaderCopies = 3;
 
-const QString NumberedUnits = QStringLiteral("章回节卷集部篇");
-
-bool IsSeparator(QChar c)
-{
-    static const QString separators = QStringLiteral(" \t　：:、.．·・-—_－～~（(【[「『");
-    return separators.contains(c);
-}
-
-bool IsNumeral(QChar c)
-{
-    static const QString numerals = QStringLiteral("零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟");
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'０' && u <= u'９') || numerals.contains(c);
-}
-
-// Body text reads as sentences; a title glued to its number without a
-// separator must not.
-bool ReadsAsSentence(QStringView title)
-{
-    static const QString stops = QStringLiteral("，。；！？、,;…");
-    for (QChar c : title)
-        if (stops.contains(c))
-            return true;
-    return false;
-}
-
-// Words that begin with a heading unit: "第三回合", "第二部分", "第一集团".
-bool IsUnitWord(QChar unit, QChar next)
-{
-    static const QString words[] = {
-        QStringLiteral("回合"),
-        QStringLiteral("回事"),
-        QStringLiteral("回家"),
-        QStringLiteral("回头"),
-        QStringLiteral("部分"),
-        QStringLiteral("部队"),
-        QStringLiteral("部门"),
-        QStringLiteral("部下"),
-        QStringLiteral("集团"),
-        QStringLiteral("集合"),
-        QStringLiteral("集中"),
-        QStringLiteral("节课"),
-        QStringLiteral("节目"),
-        QStringLiteral("章程"),
-        QStringLiteral("篇幅"),
-        QStringLiteral("卷轴"),
-    };
-    for (const QString& word : words)
-        if (word[0] == unit && word[1] == next)
-            return true;
-    return false;
-}
-
-// What may follow a heading's number or keyword: nothing, or a separator and
-// a title. glued allows a title right after it, when it does not read as a
-// sentence.
-bool TitleFits(QStringView rest, bool glued)
-{
-    if (rest.isEmpty() || IsSeparator(rest[0]))
-        return true;
-    return glued && !ReadsAsSentence(rest);
-}
-
-int ChineseDigit(QChar c)
-{
-    static const QString digits[] = {
-        QStringLiteral("零〇"),
-        QStringLiteral("一壹"),
-        QStringLiteral("二两贰"),
-        QStringLiteral("三叁"),
-        QStringLiteral("四肆"),
-        QStringLiteral("五伍"),
-        QStringLiteral("六陆"),
-        QStringLiteral("七柒"),
-        QStringLiteral("八捌"),
-        QStringLiteral("九玖"),
-    };
-    for (int d = 0; d < 10; ++d)
-        if (digits[d].contains(c))
-            return d;
-    return -1;
-}
-
-int ChineseUnit(QChar c)
-{
-    switch (c.unicode()) {
-    case u'十':
-    case u'拾':
-        return 10;
-    case u'百':
-    case u'佰':
-        return 100;
-    case u'千':
-    case u'仟':
-        return 1000;
-    case u'万':
-        return 10000;
-    default:
-        return 0;
-    }
-}
-
-int ParseChinese(QStringView text)
-{
-    bool hasUnit = false;
-    for (QChar c : text)
-        hasUnit = hasUnit || ChineseUnit(c) > 0;
-    if (!hasUnit) {
-        // "一〇五": digit by digit.
-        int value = 0;
-        for (QChar c : text) {
-            const int d = ChineseDigit(c);
-            if (d < 0 || value > 100000)
-                return -1;
-            value = value * 10 + d;
-        }
-        return value;
-    }
-    int total = 0;
-    int section = 0;
-    int digit = -1;
-    for (QChar c : text) {
-        const int d = ChineseDigit(c);
-        if (d >= 0) {
-            digit = d;
-            continue;
-        }
-        const int unit = ChineseUnit(c);
-        if (unit == 0)
-            return -1;
-        if (unit == 10000) {
-            total = (total + section + std::max(digit, 0)) * 10000;
-            section = 0;
-        } else {
-            // "十二": a unit without a digit before it counts once.
-            section += (digit < 0 ? 1 : digit) * unit;
-        }
-        digit = -1;
-    }
-    return total + section + std::max(digit, 0);
-}
-
-// The numeral at the start of text (blanks around it allowed), its value and
-// where it ends; false when there is none.
-bool TakeNumber(QStringView text, int& value, qsizetype& end)
-{
-    qsizetype at = 0;
-    while (at < text.size() && text[at] == u' ')
-        ++at;
-    const qsizetype start = at;
-    while (at < text.size() && IsNumeral(text[at]))
-        ++at;
-    if (at == start)
-        return false;
-    value = ParseChapterNumber(text.mid(start, at - start));
-    if (value < 0)
-        return false;
-    while (at < text.size() && text[at] == u' ')
-        ++at;
-    end = at;
-    return true;
-}
-
-bool MatchNumbered(QStringView line, TChapterRule& rule, int& ordinal)
-{
-    if (!line.startsWith(u'第'))
-        return false;
-    int value = 0;
-    qsizetype end = 0;
-    if (!TakeNumber(line.mid(1), value, end))
-        return false;
-    const qsizetype unitAt = 1 + end;
-    if (unitAt >= line.size())
-        return false;
-    const qsizetype unit = NumberedUnits.indexOf(line[unitAt]);
-    if (unit < 0)
-        return false;
-    const QStringView rest = line.mid(unitAt + 1);
-    if (!rest.isEmpty() && IsUnitWord(line[unitAt], rest[0]))
-        return false;
-    if (!TitleFits(rest, true))
-        return false;
-    rule = static_cast<TChapterRule>(unit);
-    ordinal = value;
-    return true;
-}
-
-bool MatchChapterWord(QStringView line, TChapterRule& rule, int& ordinal)
-{
-    if (!line.startsWith(u"Chapter") && !line.startsWith(u"CHAPTER"))
-        return false;
-    int value = 0;
-    qsizetype end = 0;
-    if (!TakeNumber(line.mid(7), value, end))
-        return false;
-    if (!TitleFits(line.mid(7 + end), false) && line[7 + end - 1] != u' ')
-        return false;
-    rule = TChapterRule::Chapter;
-    ordinal = value;
-    return true;
-}
-
-bool MatchVolumeTitle(QStringView line, TChapterRule& rule, int& ordinal)
-{
-    if (!line.startsWith(u'卷'))
-        return false;
-    int value = 0;
-    qsizetype end = 0;
-    if (!TakeNumber(line.mid(1), value, end)) {
-        // "卷 标题": no number, the separator says it is a heading.
-        if (line.size() < 3 || !IsSeparator(line[1]))
-            return false;
-        value = -1;
-        end = 1;
-    } else if (!TitleFits(line.mid(1 + end), false) && line[end] != u' ') {
-        return false;
-    }
-    rule = TChapterRule::VolumeTitle;
-    ordinal = value;
-    return true;
-}
-
-bool MatchSpecial(QStringView line, TChapterRule& rule, int& ordinal)
-{
-    static const QString keywords[] = {
-        QStringLiteral("序章"),
-        QStringLiteral("序言"),
-        QStringLiteral("楔子"),
-        QStringLiteral("引子"),
-        QStringLiteral("尾声"),
-        QStringLiteral("后记"),
-        QStringLiteral("番外"),
-    };
-    for (const QString& keyword : keywords) {
-        if (!line.startsWith(keyword))
-            continue;
-        QStringView rest = line.mid(keyword.size());
-        int value = -1;
-        qsizetype end = 0;
-        if (TakeNumber(rest, value, end)) {
-            rest = rest.mid(end);
-            if (!rest.isEmpty() && !IsSeparator(rest[0]) && rest[0] != u'篇' && rest[0] != u'章'
-                && line[keyword.size() + end - 1] != u' ')
-                return false;
-        } else if (!rest.isEmpty() && !IsSeparator(rest[0]) && rest[0] != u'篇') {
-            // "后记得他说过": the keyword is only the start of a word.
-            return false;
-        }
-        rule = TChapterRule::Special;
-        ordinal = value;
-        return true;
-    }
-    return false;
-}
+// A candidate and what the choice needs to know about its place.
+struct TCandidate {
+    TChapterHeading Heading;
+    int32_t NonBlank = 0; // index among the non-blank lines
+    qsizetype Start = 0; // byte offset of the line
+    int32_t NextBytes = 0; // length of the next non-blank line
+    uint64_t Key = 0; // KeyOf the title
+    bool NumberOnly = false;
+    int Part = -1; // THeadingMatch::Part
+    // Set off from the text before it by two blank lines or more.
+    bool SetOff = false;
+    bool SetAside = false;
+};
 
 bool IsBlankByte(uchar b)
 {
     return b == ' ' || b == '\t';
 }
 
-// The line without blanks (ASCII and the full-width blank A1 A1) around it.
+// U+00A0, the no-break blank some books fill their empty lines with, in the
+// working form.
+bool IsNoBreakBlank(const uchar* p)
+{
+    return p[0] == 0x81 && p[1] == 0x30 && p[2] == 0x84 && p[3] == 0x32;
+}
+
+// The line without blanks (ASCII, the full-width blank A1 A1 and the
+// no-break blank) around it.
 QByteArrayView TrimLine(QByteArrayView line)
 {
     const auto* p = reinterpret_cast<const uchar*>(line.data());
@@ -288,6 +59,8 @@ QByteArrayView TrimLine(QByteArrayView line)
             ++start;
         else if (start + 1 < end && p[start] == 0xA1 && p[start + 1] == 0xA1)
             start += 2;
+        else if (start + 3 < end && IsNoBreakBlank(p + start))
+            start += 4;
         else
             break;
     }
@@ -296,6 +69,8 @@ QByteArrayView TrimLine(QByteArrayView line)
     for (;;) {
         if (end > start && IsBlankByte(p[end - 1]))
             --end;
+        else if (end - 4 >= start && IsNoBreakBlank(p + end - 4))
+            end -= 4;
         else if (end - 2 >= start && p[end - 2] == 0xA1 && p[end - 1] == 0xA1) {
             qsizetype at = start;
             while (at < end - 2)
@@ -310,169 +85,633 @@ QByteArrayView TrimLine(QByteArrayView line)
     return line.sliced(start, end - start);
 }
 
-// Bytes a heading may begin with in the working form: 第 卷 序 楔 引 尾 后 番
-// 正 (正文) and the letter C.
+uint16_t PairAt(QByteArrayView line, qsizetype at)
+{
+    return uint16_t(static_cast<uchar>(line[at]) << 8 | static_cast<uchar>(line[at + 1]));
+}
+
+// Whether a short line holds a mark of running text (， 。 ； ！ ？ … ： 、 or
+// their ASCII kin), stepping character by character.
+bool HasStop(QByteArrayView line)
+{
+    static constexpr std::array<uint16_t, 8> stops { 0xA3AC, 0xA1A3, 0xA3BB, 0xA3A1, 0xA3BF, 0xA1AD, 0xA3BA, 0xA1A2 };
+    const char* p = line.data();
+    const qsizetype end = line.size();
+    // Sentences end in a stop or a closing quote (” A1B1): most lines of
+    // text are told by their last character.
+    if (end >= 2) {
+        const uint16_t last = PairAt(line, end - 2);
+        if (last == 0xA1B1 || std::find(stops.begin(), stops.end(), last) != stops.end())
+            return true;
+    }
+    for (qsizetype at = 0; at < end;) {
+        const auto b = static_cast<uchar>(p[at]);
+        if (b < 0x80) {
+            if (b == ',' || b == '.' || b == ';' || b == '!' || b == '?' || b == ':')
+                return true;
+            ++at;
+            continue;
+        }
+        const qsizetype next = NextCharEnd(p, at, end);
+        if (next - at == 2 && std::find(stops.begin(), stops.end(), PairAt(line, at)) != stops.end())
+            return true;
+        at = next;
+    }
+    return false;
+}
+
+// Bytes a heading of a numbered or named style may begin with in the working
+// form, and the close of "标题（12）"; everything else is only looked at when
+// it is short and has no stops.
 bool MayBeginHeading(QByteArrayView line)
 {
-    if (line.isEmpty())
-        return false;
     const auto b0 = static_cast<uchar>(line[0]);
-    if (b0 == 'C' || b0 == 'c')
+    if (b0 == 'C' || b0 == '[' || (b0 >= '0' && b0 <= '9'))
+        return true;
+    const auto last = static_cast<uchar>(line.back());
+    if (last == ')' || (line.size() >= 2 && PairAt(line, line.size() - 2) == 0xA3A9))
         return true;
     if (line.size() < 2)
         return false;
-    static constexpr std::array<uint16_t, 9> leads { 0xB5DA, 0xBEED, 0xD0F2, 0xD0A8, 0xD2FD, 0xCEB2, 0xBAF3, 0xB7AC,
-        0xD5FD };
-    const uint16_t pair = uint16_t(b0 << 8 | static_cast<uchar>(line[1]));
+    // 第 卷 【 〖 「 『 〔 ☆ ★ ◆ ◇ ○ ● ■ □ ※ ◎, full-width digits, the numerals
+    // 一二三四五六七八九十零〇两百千, and the first characters of front and back
+    // matter and of volume prefixes: 序 前 引 楔 著 作 译 再 新 初 后 尾 终 番 附
+    // 跋 自 原 代 总 导 正 上 中 下.
+    static constexpr std::array<uint16_t, 57> leads { 0xB5DA, 0xBEED, 0xA1BE, 0xA1BC, 0xA1B8, 0xA1BA, 0xA1B2, 0xA1EE,
+        0xA1EF, 0xA1F4, 0xA1F3, 0xA1F0, 0xA1F1, 0xA1F6, 0xA1F5, 0xA1F9, 0xA1F2, 0xD2BB, 0xB6FE, 0xC8FD, 0xCBC4, 0xCEE5,
+        0xC1F9, 0xC6DF, 0xB0CB, 0xBEC5, 0xCAAE, 0xC1E3, 0xA996, 0xC1BD, 0xB0D9, 0xC7A7, 0xD0F2, 0xC7B0, 0xD2FD, 0xD0A8,
+        0xD6F8, 0xD7F7, 0xD2EB, 0xD4D9, 0xD0C2, 0xB3F5, 0xBAF3, 0xCEB2, 0xD6D5, 0xB7AC, 0xB8BD, 0xB0CF, 0xD7D4, 0xD4AD,
+        0xB4FA, 0xD7DC, 0xB5BC, 0xD5FD, 0xC9CF, 0xD6D0, 0xCFC2 };
+    const uint16_t pair = PairAt(line, 0);
+    if (pair >= 0xA3B0 && pair <= 0xA3B9)
+        return true;
     return std::find(leads.begin(), leads.end(), pair) != leads.end();
 }
 
-double StepScore(int previous, int current)
+// A title without its blanks, hashed: what tells copies of a line apart.
+uint64_t KeyOf(const QString& title)
 {
-    if (previous < 0 || current < 0)
+    uint64_t hash = 14695981039346656037ull;
+    for (QChar c : title) {
+        if (c == u' ' || c == u'　' || c == u'\t' || c == u'\u00A0')
+            continue;
+        hash = (hash ^ c.unicode()) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// How often each key occurs: an open table, since a book of short lines
+// may have millions of candidates.
+class TCopies
+{
+public:
+    explicit TCopies(size_t expected)
+    {
+        size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        FSlots.assign(size, { 0, 0 });
+    }
+    void Add(uint64_t key) { ++Slot(key).second; }
+    int Count(uint64_t key) { return Slot(key).second; }
+
+private:
+    std::pair<uint64_t, int>& Slot(uint64_t key)
+    {
+        // 0 marks a free slot; a key of 0 borrows 1.
+        key = key == 0 ? 1 : key;
+        size_t at = size_t(key ^ (key >> 29)) & (FSlots.size() - 1);
+        while (FSlots[at].first != 0 && FSlots[at].first != key)
+            at = (at + 1) & (FSlots.size() - 1);
+        FSlots[at].first = key;
+        return FSlots[at];
+    }
+    std::vector<std::pair<uint64_t, int>> FSlots;
+};
+
+double StepScore(const TCandidate& previous, const TCandidate& current)
+{
+    const int a = previous.Heading.Ordinal;
+    const int b = current.Heading.Ordinal;
+    if (a < 0 || b < 0)
         return 0.5;
-    const int step = current - previous;
+    const int step = b - a;
+    // "第一章 16", "第二章 1": verses numbered within their chapters.
+    if (previous.Part >= 0 && current.Part >= 0)
+        return (step == 0 && current.Part == previous.Part + 1) || (step == 1 && current.Part <= 1) ? 1 : 0;
     // Volumes number their chapters anew: a 1 after more is a fresh start.
-    if (step == 1 || (current == 1 && previous > 1))
+    if (step == 1 || (b <= 1 && a > 1))
         return 1;
-    // A chapter split in parts, or a few missing.
-    if (step == 0 || (step >= 2 && step <= 4))
+    // A chapter in parts ("第十章（上）", "第十章（下）"), or a few missing.
+    if (step == 0)
+        return previous.Heading.Title == current.Heading.Title ? 0 : 0.5;
+    if (step >= 2 && step <= 4)
         return 0.5;
     return 0;
 }
 
-TChapterRuleHits ScoreRule(TChapterRule rule, const std::vector<const TChapterHeading*>& hits, const TSourceText& text)
+bool IsChapterKind(TChapterRule rule)
 {
-    TChapterRuleHits result { rule, int(hits.size()), 0 };
-    const qsizetype n = qsizetype(hits.size());
-    if (n == 0)
-        return result;
-    if (n == 1) {
-        // One heading is a book's only chapter when it is the first.
-        result.Score = hits[0]->Ordinal == 1 ? KeepScore : 0;
-        return result;
-    }
-    double continuity = 0;
-    double spacing = 0;
-    for (qsizetype i = 1; i < n; ++i) {
-        continuity += StepScore(hits[i - 1]->Ordinal, hits[i]->Ordinal);
-        // A table of contents lists its headings line after line.
-        if (hits[i]->Line - hits[i - 1]->Line > 1)
-            spacing += 1;
-    }
-    continuity /= double(n - 1);
-    spacing /= double(n - 1);
-    const double first = double(text.LineStart(hits.front()->Line));
-    const double last = double(text.LineStart(hits.back()->Line));
-    const double coverage = text.Text.isEmpty() ? 0 : std::min(1.0, (last - first) / double(text.Text.size()));
-    result.Score = 0.6 * continuity + 0.2 * spacing + 0.2 * std::min(1.0, coverage * 2);
-    return result;
+    return !IsVolumeRule(rule) && rule != TChapterRule::Special && rule != TChapterRule::Titled;
 }
+
+// Lines of text between two candidates.
+int32_t Gap(const TCandidate& a, const TCandidate& b)
+{
+    return b.NonBlank - a.NonBlank - 1;
+}
+
+struct TRuleJudgement {
+    int Count = 0;
+    double Continuity = 0; // steps that run on; 1 for rules without numbers
+    double Spacing = 0; // pairs with text enough between them
+    double Coverage = 0; // share of the book from the first to the last
+    int FirstOrdinal = -1;
+    int Restarts = 0; // numbers that go down
+    double Score = 0;
+};
+
+TRuleJudgement Judge(const std::vector<const TCandidate*>& hits, int32_t minGap, qsizetype textBytes)
+{
+    TRuleJudgement j;
+    j.Count = int(hits.size());
+    if (hits.empty())
+        return j;
+    j.FirstOrdinal = hits.front()->Heading.Ordinal;
+    const bool numbered = hits.front()->Heading.Ordinal >= 0;
+    if (hits.size() == 1) {
+        j.Continuity = 1;
+        j.Spacing = 1;
+    } else {
+        for (size_t i = 1; i < hits.size(); ++i) {
+            j.Continuity += numbered ? StepScore(*hits[i - 1], *hits[i]) : 1;
+            j.Restarts += hits[i]->Heading.Ordinal < hits[i - 1]->Heading.Ordinal ? 1 : 0;
+            j.Spacing += Gap(*hits[i - 1], *hits[i]) >= minGap ? 1 : 0;
+        }
+        j.Continuity /= double(hits.size() - 1);
+        j.Spacing /= double(hits.size() - 1);
+    }
+    if (textBytes > 0)
+        j.Coverage = double(hits.back()->Start - hits.front()->Start) / double(textBytes);
+    j.Score = 0.6 * j.Continuity + 0.3 * j.Spacing + 0.1 * std::min(1.0, j.Coverage * 2);
+    return j;
+}
+
+// A run of headings with no text between them, whose titles come again
+// elsewhere or that is too long to be anything but a list, is a contents
+// block.
+void SetAsideContents(std::vector<TCandidate>& all)
+{
+    // Most books have no run at all: count copies only for one that has.
+    bool anyRun = false;
+    for (size_t i = 0, run = 1; i + 1 < all.size() && !anyRun; ++i) {
+        run = Gap(all[i], all[i + 1]) == 0 ? run + 1 : 1;
+        anyRun = run >= size_t(ContentsRun);
+    }
+    if (!anyRun)
+        return;
+    TCopies copies(all.size());
+    for (const TCandidate& c : all)
+        copies.Add(c.Key);
+    size_t begin = 0;
+    while (begin < all.size()) {
+        size_t end = begin + 1;
+        while (end < all.size() && Gap(all[end - 1], all[end]) == 0)
+            ++end;
+        const size_t length = end - begin;
+        if (length >= size_t(ContentsRun)) {
+            size_t again = 0;
+            for (size_t i = begin; i < end; ++i)
+                again += copies.Count(all[i].Key) > 1 ? 1 : 0;
+            if (again * 2 >= length || length >= 8) {
+                // The body's first heading may follow the block at once: it
+                // is the block's first entry again, or is listed nowhere else
+                // and has text under it.
+                size_t last = end;
+                TCopies inBlock(length);
+                for (size_t i = begin; i < end; ++i) {
+                    const bool again = inBlock.Count(all[i].Key) > 0;
+                    inBlock.Add(all[i].Key);
+                    if (again) {
+                        last = i;
+                        break;
+                    }
+                }
+                while (last > begin && copies.Count(all[last - 1].Key) == 1 && all[last - 1].NextBytes >= 60)
+                    --last;
+                for (size_t i = begin; i < last; ++i)
+                    all[i].SetAside = true;
+            }
+        }
+        begin = end;
+    }
+}
+
+// A titled line repeated under the headings (the book's name, a site's
+// banner) is a running header. Lines of a number alone may repeat where the
+// numbering starts again.
+void SetAsideRunningHeaders(std::vector<TCandidate>& all)
+{
+    // A header sits right under a heading, or is a line with no number that
+    // comes again and again: only those are counted.
+    const auto mayBeHeader = [&all](size_t i) {
+        const TCandidate& c = all[i];
+        if (c.NumberOnly || c.SetAside)
+            return false;
+        return c.Heading.Ordinal < 0 || (i > 0 && Gap(all[i - 1], c) <= 2);
+    };
+    std::vector<size_t> counted;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (mayBeHeader(i))
+            counted.push_back(i);
+    TCopies copies(counted.size());
+    for (size_t i : counted)
+        copies.Add(all[i].Key);
+    for (size_t i : counted)
+        if (copies.Count(all[i].Key) >= RunningHeaderCopies)
+            all[i].SetAside = true;
+}
+
+// A document quoted in the text with articles of its own numbers them anew
+// in a short stretch, after which the book's own numbering goes on where it
+// was: 36, 37, 1, 2, 3, 38. Such a stretch is set aside.
+void SetAsideQuoted(std::vector<TCandidate*>& hits)
+{
+    if (hits.size() < 3)
+        return;
+    std::vector<int32_t> gaps;
+    for (size_t k = 1; k < hits.size(); ++k)
+        gaps.push_back(Gap(*hits[k - 1], *hits[k]));
+    std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
+    const int32_t typicalGap = gaps[gaps.size() / 2];
+    size_t i = 1;
+    while (i < hits.size()) {
+        const int before = hits[i - 1]->Heading.Ordinal;
+        const int here = hits[i]->Heading.Ordinal;
+        if (before < 0 || here < 0 || here >= before) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < hits.size() && hits[end]->Heading.Ordinal > hits[end - 1]->Heading.Ordinal
+            && hits[end]->Heading.Ordinal <= before)
+            ++end;
+        const bool resumes
+            = end < hits.size() && hits[end]->Heading.Ordinal > before && hits[end]->Heading.Ordinal <= before + 4;
+        // Sections numbered anew in each chapter also resume a count; a quoted
+        // document is dense beside the book's own headings.
+        const double runGap
+            = end - i > 1 ? double(hits[end - 1]->NonBlank - hits[i]->NonBlank) / double(end - i - 1) : 0;
+        if (resumes && runGap * 3 <= double(typicalGap))
+            for (size_t k = i; k < end; ++k)
+                hits[k]->SetAside = true;
+        i = end;
+    }
+    std::erase_if(hits, [](const TCandidate* c) { return c->SetAside; });
+}
+
+// Levels from the rules in the list: volumes above chapters, sections (节)
+// below chapters when both are there.
+void SetLevels(std::vector<TChapterHeading>& headings)
+{
+    bool volumes = false;
+    bool chapters = false;
+    for (const TChapterHeading& h : headings) {
+        volumes = volumes || IsVolumeRule(h.Rule);
+        chapters = chapters || (IsChapterKind(h.Rule) && h.Rule != TChapterRule::Jie);
+    }
+    for (TChapterHeading& h : headings) {
+        int rank = 0;
+        if (h.Rule == TChapterRule::Jie && chapters)
+            rank = 2;
+        else if (IsChapterKind(h.Rule))
+            rank = 1;
+        else if (h.Rule == TChapterRule::Titled)
+            rank = 0;
+        // Ranks in use close up: no volumes, no level for them.
+        if (!volumes && rank > 0)
+            --rank;
+        h.Level = std::min(rank, 1);
+    }
+}
+
+struct TChosen {
+    std::vector<TChapterRule> Rules;
+    std::vector<const TCandidate*> Hits;
+};
+
+class TStructure
+{
+public:
+    TStructure(std::vector<TCandidate>& all, qsizetype textBytes, int32_t nonBlankLines, int32_t setOffLines)
+        : FAll(all)
+        , FTextBytes(textBytes)
+        , FNonBlankLines(nonBlankLines)
+        // Where only a few lines are set off by more blank lines than the
+        // paragraphs, the book marks its headings so.
+        , FSetOffMarksHeadings(setOffLines >= 3 && setOffLines * 4 <= nonBlankLines)
+    {
+        SetAsideContents(FAll);
+        SetAsideRunningHeaders(FAll);
+        for (TCandidate& c : FAll)
+            if (!c.SetAside)
+                FByRule[size_t(c.Heading.Rule)].push_back(&c);
+        for (auto& hits : FByRule)
+            SetAsideQuoted(hits);
+        for (int r = 0; r < ChapterRuleCount; ++r)
+            FJudged[size_t(r)] = Judge(Hits(TChapterRule(r)), MinGap(TChapterRule(r)), FTextBytes);
+    }
+
+    const std::vector<const TCandidate*> Hits(TChapterRule rule) const
+    {
+        const auto& hits = FByRule[size_t(rule)];
+        return { hits.begin(), hits.end() };
+    }
+    const TRuleJudgement& Judged(TChapterRule rule) const { return FJudged[size_t(rule)]; }
+
+    TChosen Choose() const
+    {
+        TChosen chosen = ChooseNamed();
+        if (chosen.Rules.empty()) {
+            chosen = ChooseList();
+            const TChosen titled = ChooseTitled();
+            if (!titled.Rules.empty()
+                && std::find(chosen.Rules.begin(), chosen.Rules.end(), TChapterRule::Titled) == chosen.Rules.end())
+                chosen.Rules.push_back(TChapterRule::Titled);
+            chosen.Hits.insert(chosen.Hits.end(), titled.Hits.begin(), titled.Hits.end());
+        }
+        // Front and back matter comes with any structure; on its own it is
+        // structure when there are a few of it.
+        const auto special = Hits(TChapterRule::Special);
+        if (!special.empty() && (!chosen.Rules.empty() || special.size() >= 2)) {
+            chosen.Rules.push_back(TChapterRule::Special);
+            chosen.Hits.insert(chosen.Hits.end(), special.begin(), special.end());
+        }
+        const auto byLine = [](const TCandidate* a, const TCandidate* b) { return a->Heading.Line < b->Heading.Line; };
+        if (!std::is_sorted(chosen.Hits.begin(), chosen.Hits.end(), byLine))
+            std::sort(chosen.Hits.begin(), chosen.Hits.end(), byLine);
+        chosen.Hits.erase(std::unique(chosen.Hits.begin(), chosen.Hits.end()), chosen.Hits.end());
+        return chosen;
+    }
+
+private:
+    static int32_t MinGap(TChapterRule rule) { return IsNamedRule(rule) ? 1 : 3; }
+
+    bool NamedKept(TChapterRule rule) const
+    {
+        const TRuleJudgement& j = Judged(rule);
+        return j.Count >= 3 && j.Continuity >= 0.6 && j.Spacing >= 0.6;
+    }
+
+    TChosen ChooseNamed() const
+    {
+        TChosen chosen;
+        int most = 0;
+        for (int r = 0; r <= int(TChapterRule::VolumeTitle); ++r)
+            if (NamedKept(TChapterRule(r)) && IsChapterKind(TChapterRule(r)))
+                most = std::max(most, Judged(TChapterRule(r)).Count);
+        for (int r = 0; r <= int(TChapterRule::VolumeTitle); ++r) {
+            const auto rule = TChapterRule(r);
+            const TRuleJudgement& j = Judged(rule);
+            bool kept = NamedKept(rule);
+            // A handful of another unit in a corner of a long book is quoted.
+            if (kept && most > 0 && j.Count * 10 < most && j.Coverage < 0.1)
+                kept = false;
+            // Volumes come along with chapters even when there are few.
+            if (!kept && IsVolumeRule(rule) && most > 0 && j.Count >= 1 && j.Count < 3)
+                kept = j.Continuity >= 0.5 && j.Spacing >= 1 && (j.FirstOrdinal <= 2 || j.FirstOrdinal < 0);
+            if (!kept)
+                continue;
+            chosen.Rules.push_back(rule);
+            const auto hits = Hits(rule);
+            chosen.Hits.insert(chosen.Hits.end(), hits.begin(), hits.end());
+        }
+        return chosen;
+    }
+
+    // Numbered lists, marks and bare numerals make the chapters of a book
+    // with no named headings: the best of them that runs on and is spread.
+    TChosen ChooseList() const
+    {
+        TChosen chosen;
+        double best = 0;
+        bool bestRunsOn = false;
+        for (int r = int(TChapterRule::NumberComma); r <= int(TChapterRule::BareNumber); ++r) {
+            const auto rule = TChapterRule(r);
+            const TRuleJudgement& j = Judged(rule);
+            const bool numbered = rule != TChapterRule::Marked;
+            if (j.Count < 3 || j.Spacing < 0.7 || j.Continuity < 0.7)
+                continue;
+            if (numbered && j.FirstOrdinal > 2)
+                continue;
+            if (!numbered && j.Coverage < 0.3)
+                continue;
+            // A list that runs on through the book without starting again is
+            // its top level; lists that start again divide its pieces.
+            const bool runsOn = numbered && j.Restarts == 0 && j.Coverage >= 0.5;
+            const double score = j.Score * double(j.Count);
+            if ((runsOn && !bestRunsOn) || (runsOn == bestRunsOn && score > best)) {
+                best = score;
+                bestRunsOn = runsOn;
+                chosen.Rules = { rule };
+            }
+        }
+        if (chosen.Rules.empty())
+            return chosen;
+        const auto hits = Hits(chosen.Rules.front());
+        chosen.Hits = hits;
+        AddParentTitles(chosen, hits);
+        return chosen;
+    }
+
+    // Where a list starts (again) right under a titled line, that line is
+    // the title of the piece the list divides.
+    void AddParentTitles(TChosen& chosen, const std::vector<const TCandidate*>& hits) const
+    {
+        std::unordered_map<int32_t, const TCandidate*> titledAt;
+        for (const TCandidate& c : FAll)
+            if (c.Heading.Rule == TChapterRule::Titled && !c.SetAside)
+                titledAt[c.NonBlank] = &c;
+        bool added = false;
+        for (size_t i = 0; i < hits.size(); ++i) {
+            const bool starts = i == 0 || hits[i]->Heading.Ordinal <= hits[i - 1]->Heading.Ordinal;
+            if (!starts)
+                continue;
+            const auto title = titledAt.find(hits[i]->NonBlank - 1);
+            // The first line of a book is its name.
+            if (title == titledAt.end() || title->second->NonBlank == 0)
+                continue;
+            chosen.Hits.push_back(title->second);
+            added = true;
+        }
+        if (added)
+            chosen.Rules.push_back(TChapterRule::Titled);
+    }
+
+    // Essays: short lines without stops, each followed by a paragraph, spread
+    // over the book and few among its lines.
+    TChosen ChooseTitled() const
+    {
+        TChosen chosen;
+        std::vector<const TCandidate*> hits;
+        const auto titled = Hits(TChapterRule::Titled);
+        TCopies copies(titled.size());
+        for (const TCandidate* c : titled)
+            copies.Add(c->Key);
+        // The first line of a book is its name; an essay's title is its own.
+        for (const TCandidate* c : titled) {
+            if (c->NonBlank == 0 || copies.Count(c->Key) > 1)
+                continue;
+            const qsizetype chars = c->Heading.Title.size();
+            if (FSetOffMarksHeadings ? c->SetOff : c->NextBytes >= 60 && chars >= 2 && chars <= 20)
+                hits.push_back(c);
+        }
+        // Essays are a few pages each: titles far apart are the odd inset
+        // letter or poem of a novel.
+        const double count = double(hits.size());
+        const double most = (FSetOffMarksHeadings ? 0.25 : 0.04) * double(FNonBlankLines);
+        if (count < 4 || count > most || count * 400 < double(FNonBlankLines))
+            return chosen;
+        const TRuleJudgement j = Judge(hits, FSetOffMarksHeadings ? 1 : 4, FTextBytes);
+        if (j.Spacing < 0.8 || j.Coverage < 0.5)
+            return chosen;
+        chosen.Rules = { TChapterRule::Titled };
+        chosen.Hits = hits;
+        return chosen;
+    }
+
+    std::vector<TCandidate>& FAll;
+    qsizetype FTextBytes = 0;
+    int32_t FNonBlankLines = 0;
+    bool FSetOffMarksHeadings = false;
+    std::array<std::vector<TCandidate*>, ChapterRuleCount> FByRule;
+    std::array<TRuleJudgement, ChapterRuleCount> FJudged;
+};
 
 } // namespace
-
-QString ChapterRuleName(TChapterRule rule)
-{
-    switch (rule) {
-    case TChapterRule::Chapter:
-        return QStringLiteral("Chapter N");
-    case TChapterRule::VolumeTitle:
-        return QStringLiteral("卷 + 标题");
-    case TChapterRule::Special:
-        return QStringLiteral("序章、番外等");
-    default:
-        return QStringLiteral("第N") + NumberedUnits[int(rule)];
-    }
-}
-
-int ParseChapterNumber(QStringView text)
-{
-    if (text.isEmpty() || text.size() > 12)
-        return -1;
-    bool arabic = true;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        arabic = arabic && ((u >= u'0' && u <= u'9') || (u >= u'０' && u <= u'９'));
-    }
-    if (!arabic)
-        return ParseChinese(text);
-    if (text.size() > 7)
-        return -1;
-    int value = 0;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        value = value * 10 + (u <= u'9' ? u - u'0' : u - u'０');
-    }
-    return value;
-}
-
-bool MatchChapterHeading(QStringView line, TChapterRule& rule, int& ordinal)
-{
-    if (line.isEmpty() || line.size() > MaxHeadingChars)
-        return false;
-    // "正文 第一章": the body's heading after a front matter.
-    if (line.startsWith(u"正文")) {
-        QStringView rest = line.mid(2);
-        while (!rest.isEmpty() && (rest[0] == u' ' || rest[0] == u'　'))
-            rest = rest.mid(1);
-        return MatchNumbered(rest, rule, ordinal);
-    }
-    return MatchNumbered(line, rule, ordinal) || MatchChapterWord(line, rule, ordinal)
-        || MatchVolumeTitle(line, rule, ordinal) || MatchSpecial(line, rule, ordinal);
-}
 
 TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* cancel)
 {
     TChapterScan scan;
+    std::vector<TCandidate> all;
+    all.reserve(1024);
     bool cancelled = false;
-    text.ForEachLine([&](qsizetype k, qsizetype, QByteArrayView source) {
+    int32_t nonBlank = 0;
+    int32_t setOffLines = 0;
+    int blanksBefore = 2; // the first line is set off
+    bool waiting = false; // the last candidate waits for the next line's length
+    // A short line that can only be an essay's title is decoded once the
+    // next line says it may be one: set off, over a paragraph or over a list.
+    // A book of short lines then costs no decoding for them.
+    struct {
+        bool Active = false;
+        QByteArrayView Line;
+        qsizetype Index = 0;
+        qsizetype Start = 0;
+        int32_t NonBlank = 0;
+        bool SetOff = false;
+    } pending;
+
+    const auto add
+        = [&](qsizetype k, qsizetype start, int32_t index, bool setOff, QString decoded, const THeadingMatch& match) {
+              TCandidate c;
+              c.Key = KeyOf(decoded);
+              c.Heading = { int32_t(k), std::move(decoded), match.Rule, match.Ordinal, 0 };
+              c.NonBlank = index;
+              c.Start = start;
+              c.NumberOnly = match.NumberOnly;
+              c.Part = match.Part;
+              c.SetOff = setOff;
+              all.push_back(std::move(c));
+          };
+    const auto settle = [&](qsizetype nextBytes, bool nextIsList) {
+        if (!pending.Active)
+            return;
+        pending.Active = false;
+        if (!pending.SetOff && nextBytes < 60 && !nextIsList)
+            return;
+        QString decoded = FromGbk(pending.Line);
+        const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
+        if (!match)
+            return;
+        add(pending.Index, pending.Start, pending.NonBlank, pending.SetOff, std::move(decoded), *match);
+        all.back().NextBytes = int32_t(std::min<qsizetype>(nextBytes, INT32_MAX));
+    };
+
+    text.ForEachLine([&](qsizetype k, qsizetype start, QByteArrayView source) {
         if (cancel && k % LinesPerCancelCheck == 0 && cancel->load(std::memory_order_relaxed)) {
             cancelled = true;
             return false;
         }
+        if (source.isEmpty()) {
+            ++blanksBefore;
+            return true;
+        }
         // Body paragraphs are long: most lines end here.
-        if (source.size() > MaxHeadingBytes + 64 || source.size() == 0)
+        if (source.size() > MaxHeadingBytes + 64) {
+            if (waiting)
+                all.back().NextBytes = int32_t(std::min<qsizetype>(source.size(), INT32_MAX));
+            waiting = false;
+            settle(source.size(), false);
+            ++nonBlank;
+            setOffLines += blanksBefore >= 2 ? 1 : 0;
+            blanksBefore = 0;
             return true;
+        }
         const QByteArrayView line = TrimLine(source);
-        if (line.size() > MaxHeadingBytes || !MayBeginHeading(line))
+        if (line.isEmpty()) {
+            ++blanksBefore;
             return true;
-        const QString decoded = FromGbk(line);
-        TChapterHeading heading;
-        if (!MatchChapterHeading(decoded, heading.Rule, heading.Ordinal))
+        }
+        if (waiting)
+            all.back().NextBytes = int32_t(line.size());
+        waiting = false;
+        const int32_t index = nonBlank++;
+        const bool setOff = blanksBefore >= 2;
+        setOffLines += setOff ? 1 : 0;
+        blanksBefore = 0;
+        if (line.size() > MaxHeadingBytes || !MayBeginHeading(line)) {
+            settle(line.size(), false);
+            if (line.size() <= MaxTitledBytes && !HasStop(line))
+                pending = { true, line, k, start, index, setOff };
             return true;
-        heading.Line = int32_t(k);
-        heading.Title = decoded;
-        scan.Candidates.push_back(std::move(heading));
+        }
+        QString decoded = FromGbk(line);
+        const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
+        settle(
+            line.size(), match && match->Rule >= TChapterRule::NumberComma && match->Rule <= TChapterRule::BareNumber);
+        if (!match)
+            return true;
+        add(k, start, index, setOff, std::move(decoded), *match);
+        waiting = true;
         return true;
     });
+    settle(0, false);
     if (cancelled) {
-        scan = TChapterScan();
         scan.Cancelled = true;
         return scan;
     }
 
-    std::array<std::vector<const TChapterHeading*>, ChapterRuleCount> byRule;
-    for (const TChapterHeading& heading : scan.Candidates)
-        byRule[size_t(heading.Rule)].push_back(&heading);
-    bool numbered = false;
-    for (int r = 0; r < ChapterRuleCount; ++r) {
-        const auto rule = static_cast<TChapterRule>(r);
-        if (byRule[size_t(r)].empty())
-            continue;
-        TChapterRuleHits hits = ScoreRule(rule, byRule[size_t(r)], text);
-        if (rule == TChapterRule::Special)
-            hits.Score = 0;
-        else if (hits.Score >= KeepScore) {
-            scan.Detected.push_back(rule);
-            numbered = true;
-        }
-        scan.Rules.push_back(hits);
+    const TStructure structure(all, text.Text.size(), nonBlank, setOffLines);
+    const TChosen chosen = structure.Choose();
+    // The candidates are done with: their titles move to the lists.
+    std::vector<bool> listed(all.size());
+    scan.Headings.reserve(chosen.Hits.size());
+    for (const TCandidate* c : chosen.Hits) {
+        const size_t at = size_t(c - all.data());
+        listed[at] = true;
+        scan.Headings.push_back(std::move(all[at].Heading));
     }
-    // Prologues and extras have no numbers to judge: they come with the
-    // numbered headings, or stand for the list when there are several.
-    const qsizetype specials = qsizetype(byRule[size_t(TChapterRule::Special)].size());
-    if (numbered ? specials > 0 : specials > 1)
-        scan.Detected.push_back(TChapterRule::Special);
+    SetLevels(scan.Headings);
+    scan.Detected = chosen.Rules;
+    for (size_t at = 0; at < all.size(); ++at)
+        if (!all[at].SetAside && !listed[at])
+            scan.Candidates.push_back(std::move(all[at].Heading));
+    for (int r = 0; r < ChapterRuleCount; ++r) {
+        const TRuleJudgement& j = structure.Judged(TChapterRule(r));
+        if (j.Count > 0)
+            scan.Rules.push_back({ TChapterRule(r), j.Count, j.Score });
+    }
     std::stable_sort(scan.Rules.begin(), scan.Rules.end(),
         [](const TChapterRuleHits& a, const TChapterRuleHits& b) { return a.Score > b.Score; });
     return scan;
@@ -480,13 +719,22 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
 
 std::vector<TChapterHeading> HeadingsOf(const TChapterScan& scan, std::span<const TChapterRule> rules)
 {
+    if (std::equal(rules.begin(), rules.end(), scan.Detected.begin(), scan.Detected.end()))
+        return scan.Headings;
     std::vector<TChapterHeading> headings;
     const bool withSpecial = !rules.empty();
-    for (const TChapterHeading& heading : scan.Candidates) {
-        const bool chosen = std::find(rules.begin(), rules.end(), heading.Rule) != rules.end();
-        if (chosen || (withSpecial && heading.Rule == TChapterRule::Special))
-            headings.push_back(heading);
-    }
+    auto take = [&](const std::vector<TChapterHeading>& from) {
+        for (const TChapterHeading& heading : from) {
+            const bool chosen = std::find(rules.begin(), rules.end(), heading.Rule) != rules.end();
+            if (chosen || (withSpecial && heading.Rule == TChapterRule::Special))
+                headings.push_back(heading);
+        }
+    };
+    take(scan.Headings);
+    take(scan.Candidates);
+    std::stable_sort(headings.begin(), headings.end(),
+        [](const TChapterHeading& a, const TChapterHeading& b) { return a.Line < b.Line; });
+    SetLevels(headings);
     return headings;
 }
 

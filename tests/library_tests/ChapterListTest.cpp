@@ -15,6 +15,8 @@ const QString Body
     = QStringLiteral("　　山门外的石阶上落满了松针，少年背着剑一步一步往上走，走到半山腰时回头望了一眼。");
 const QString Body2
     = QStringLiteral("　　师父说过，江湖路远，切莫回头。他记得这句话，却总也做不到，于是又回头看了看。");
+const QString Body3
+    = QStringLiteral("　　山风吹过竹林，沙沙作响。远处的钟声一下一下传来，像是在催他快些赶路，莫误了时辰。");
 
 // A book of the given headings, each followed by two paragraphs; a line
 // that starts with "=" is body text put in as it is.
@@ -25,7 +27,8 @@ TSourceTextPtr Book(const QStringList& lines)
         if (line.startsWith(u'='))
             text += line.mid(1) + QStringLiteral("\r\n");
         else
-            text += line + QStringLiteral("\r\n") + Body + QStringLiteral("\r\n") + Body2 + QStringLiteral("\r\n");
+            text += line + QStringLiteral("\r\n") + Body + QStringLiteral("\r\n") + Body2 + QStringLiteral("\r\n")
+                + Body3 + QStringLiteral("\r\n");
     }
     return std::make_shared<const TSourceText>(TextFromGbk(ToGbk(text)).Text);
 }
@@ -106,6 +109,52 @@ INSTANTIATE_TEST_SUITE_P(Books, ChapterFixtureTest,
                 Padding, QStringLiteral("第三回 议温明董卓叱丁原") },
             { QStringLiteral("第一回 宴桃园豪杰三结义"), QStringLiteral("第二回 张翼德怒鞭督邮"),
                 QStringLiteral("第三回 议温明董卓叱丁原") } },
+        TChapterCase { "NumberedListStyles",
+            { QStringLiteral("001、出山"), QStringLiteral("002、下山"), QStringLiteral("003、拜师"),
+                QStringLiteral("004、学艺") },
+            { QStringLiteral("001、出山"), QStringLiteral("002、下山"), QStringLiteral("003、拜师"),
+                QStringLiteral("004、学艺") } },
+        TChapterCase { "HanziList",
+            { QStringLiteral("一、出山"), QStringLiteral("二、下山"), QStringLiteral("三、拜师"),
+                QStringLiteral("四、学艺") },
+            { QStringLiteral("一、出山"), QStringLiteral("二、下山"), QStringLiteral("三、拜师"),
+                QStringLiteral("四、学艺") } },
+        TChapterCase { "BareNumerals",
+            { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四") },
+            { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四") } },
+        TChapterCase { "Marked",
+            { QStringLiteral("☆、出山"), QStringLiteral("☆、下山"), QStringLiteral("☆、拜师"),
+                QStringLiteral("☆、学艺") },
+            { QStringLiteral("☆、出山"), QStringLiteral("☆、下山"), QStringLiteral("☆、拜师"),
+                QStringLiteral("☆、学艺") } },
+        TChapterCase { "NumberAfterTitle",
+            { QStringLiteral("出山（1）"), QStringLiteral("出山（2）"), QStringLiteral("下山（3）"),
+                QStringLiteral("拜师（4）") },
+            { QStringLiteral("出山（1）"), QStringLiteral("出山（2）"), QStringLiteral("下山（3）"),
+                QStringLiteral("拜师（4）") } },
+        TChapterCase { "PrefixBeforeTheNumber",
+            { QStringLiteral("上卷 第一回　灵根育孕源流出"), QStringLiteral("第二回　悟彻菩提真妙理"),
+                QStringLiteral("第三回　四海千山皆拱伏") },
+            { QStringLiteral("上卷 第一回　灵根育孕源流出"), QStringLiteral("第二回　悟彻菩提真妙理"),
+                QStringLiteral("第三回　四海千山皆拱伏") } },
+        TChapterCase { "MentionsInProseMakeNoList",
+            { Padding, QStringLiteral("=第三章"), Padding, QStringLiteral("=第十章写完了"), Padding,
+                QStringLiteral("=Chapter 3 is missing"), Padding, QStringLiteral("=第三章讲的是什么"), Padding,
+                QStringLiteral("=第三章"), Padding, QStringLiteral("=第十章写完了"), Padding,
+                QStringLiteral("=第三章讲的是什么"), Padding },
+            {} },
+        TChapterCase { "RunningHeaderSetAside",
+            { QStringLiteral("第一章 甲"), QStringLiteral("=第一卷 风云际会"), QStringLiteral("第二章 乙"),
+                QStringLiteral("=第一卷 风云际会"), QStringLiteral("第三章 丙"), QStringLiteral("=第一卷 风云际会"),
+                QStringLiteral("第四章 丁"), QStringLiteral("=第一卷 风云际会") },
+            { QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙"),
+                QStringLiteral("第四章 丁") } },
+        TChapterCase { "QuotedArticlesSetAside",
+            { QStringLiteral("第1章 甲"), QStringLiteral("第2章 乙"), QStringLiteral("第3章 丙"),
+                QStringLiteral("=第一章　总则"), QStringLiteral("=第二章　会员"), QStringLiteral("=第三章　附则"),
+                QStringLiteral("第4章 丁"), QStringLiteral("第5章 戊"), QStringLiteral("第6章 己") },
+            { QStringLiteral("第1章 甲"), QStringLiteral("第2章 乙"), QStringLiteral("第3章 丙"),
+                QStringLiteral("第4章 丁"), QStringLiteral("第5章 戊"), QStringLiteral("第6章 己") } },
         TChapterCase { "OneOddHeadingKeepsTheList",
             { QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("Chapter 9"),
                 QStringLiteral("第三章 丙"), QStringLiteral("第四章 丁") },
@@ -113,28 +162,35 @@ INSTANTIATE_TEST_SUITE_P(Books, ChapterFixtureTest,
                 QStringLiteral("第四章 丁") } }),
     [](const testing::TestParamInfo<TChapterCase>& info) { return std::string(info.param.Name); });
 
-TEST(ChapterNumberTest, ReadsEveryNumeralForm)
+TEST(ChapterContentsTest, ContentsBlockIsSetAsideAndTheBodyListed)
 {
-    const struct {
-        QString Text;
-        int Value;
-    } cases[] = {
-        { QStringLiteral("12"), 12 },
-        { QStringLiteral("１２"), 12 },
-        { QStringLiteral("十"), 10 },
-        { QStringLiteral("十二"), 12 },
-        { QStringLiteral("二十"), 20 },
-        { QStringLiteral("一百零五"), 105 },
-        { QStringLiteral("一〇五"), 105 },
-        { QStringLiteral("两千零三"), 2003 },
-        { QStringLiteral("三万"), 30000 },
-        { QStringLiteral("壹佰贰拾"), 120 },
-        { QStringLiteral("零"), 0 },
-        { QStringLiteral("章"), -1 },
-        { QString(), -1 },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseChapterNumber(c.Text), c.Value) << c.Text.toStdString();
+    QStringList lines { QStringLiteral("=目录") };
+    QStringList titles;
+    for (int n = 1; n <= 6; ++n)
+        titles << QStringLiteral("第%1章 风起%2").arg(n).arg(n);
+    for (const QString& title : titles)
+        lines << u'=' + title;
+    lines << titles;
+    const TChapterScan scan = DetectChapters(*Book(lines));
+    ASSERT_EQ(Titles(scan.Headings), titles);
+    // The body's first heading follows the block with no text between.
+    EXPECT_EQ(scan.Headings.front().Line, 7);
+}
+
+TEST(ChapterLevelTest, VolumesAboveChapters)
+{
+    const TChapterScan withVolumes = DetectChapters(*Book({ QStringLiteral("楔子"), QStringLiteral("第一卷 风起"),
+        QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第二卷 云涌"),
+        QStringLiteral("第一章 丙"), QStringLiteral("第二章 丁") }));
+    std::vector<int> levels;
+    for (const TChapterHeading& h : withVolumes.Headings)
+        levels.push_back(h.Level);
+    EXPECT_EQ(levels, (std::vector<int> { 0, 0, 1, 1, 0, 1, 1 }));
+
+    const TChapterScan flat = DetectChapters(
+        *Book({ QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙") }));
+    for (const TChapterHeading& h : flat.Headings)
+        EXPECT_EQ(h.Level, 0) << h.Title.toStdString();
 }
 
 TEST(ChapterChoicesTest, OffersTheDetectedSetEachRuleAndNone)
@@ -178,7 +234,7 @@ TEST(ChapterScannerTest, DeliversOnlyTheLatestScan)
     TChapterScanner scanner;
     std::vector<size_t> delivered;
     QObject::connect(&scanner, &TChapterScanner::Finished,
-        [&](const TChapterScan& scan) { delivered.push_back(scan.Candidates.size()); });
+        [&](const TChapterScan& scan) { delivered.push_back(scan.Headings.size()); });
     scanner.Start(Book({ QStringLiteral("第一回 甲"), QStringLiteral("第二回 乙") }));
     scanner.Start(Book({ QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙") }));
     EXPECT_TRUE(scanner.Running());

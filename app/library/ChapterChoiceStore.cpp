@@ -1,0 +1,210 @@
+#include "app/library/ChapterChoiceStore.h"
+
+#include "common/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+namespace
+{
+
+constexpr qsizetype LinesPerCancelCheck = 4096;
+
+// The lines of the file, or nothing when it exists but cannot be read.
+std::optional<QList<QByteArray>> ReadLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QList<QByteArray>();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QList<QByteArray> lines;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+bool HasKey(const QByteArray& line, const QByteArray& key)
+{
+    return line.size() > key.size() && line[key.size()] == '\t'
+        && line.first(key.size()).compare(key, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray ModeText(const TChapterBookChoice& choice)
+{
+    switch (choice.Mode) {
+    case TChapterBookChoice::TMode::Auto:
+        return "auto";
+    case TChapterBookChoice::TMode::None:
+        return "none";
+    case TChapterBookChoice::TMode::Pattern:
+        return "pattern";
+    case TChapterBookChoice::TMode::Rules:
+        break;
+    }
+    QStringList keys;
+    for (TChapterRule rule : choice.Rules)
+        keys << ChapterRuleKey(rule);
+    return keys.join(u'+').toLatin1();
+}
+
+std::optional<TChapterBookChoice> ParseChoice(const QByteArray& line)
+{
+    const QList<QByteArray> fields = line.split('\t');
+    if (fields.size() != 4)
+        return std::nullopt;
+    TChapterBookChoice choice;
+    const QByteArray& mode = fields[1];
+    if (mode == "auto")
+        choice.Mode = TChapterBookChoice::TMode::Auto;
+    else if (mode == "none")
+        choice.Mode = TChapterBookChoice::TMode::None;
+    else if (mode == "pattern")
+        choice.Mode = TChapterBookChoice::TMode::Pattern;
+    else {
+        choice.Mode = TChapterBookChoice::TMode::Rules;
+        for (const QByteArray& key : mode.split('+')) {
+            const std::optional<TChapterRule> rule = ChapterRuleFromKey(QString::fromLatin1(key));
+            if (!rule)
+                return std::nullopt;
+            choice.Rules.push_back(*rule);
+        }
+    }
+    if (!fields[2].isEmpty()) {
+        for (const QByteArray& number : fields[2].split(',')) {
+            bool ok = false;
+            const int value = number.toInt(&ok);
+            if (!ok || value < 1)
+                return std::nullopt;
+            choice.Hidden.push_back(value - 1);
+        }
+    }
+    choice.Pattern = QUrl::fromPercentEncoding(fields[3]);
+    if (choice.Mode == TChapterBookChoice::TMode::Pattern && choice.Pattern.isEmpty())
+        return std::nullopt;
+    return choice;
+}
+
+QByteArray ChoiceLine(const QByteArray& key, const TChapterBookChoice& choice)
+{
+    QStringList hidden;
+    for (int32_t line : choice.Hidden)
+        hidden << QString::number(qint64(line) + 1);
+    return key + '\t' + ModeText(choice) + '\t' + hidden.join(u',').toLatin1() + '\t'
+        + QUrl::toPercentEncoding(choice.Pattern);
+}
+
+QString TrimmedLine(QByteArrayView line)
+{
+    const QString text = FromGbk(line);
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start].isSpace() || text[start] == u'　'))
+        ++start;
+    while (end > start && (text[end - 1].isSpace() || text[end - 1] == u'　'))
+        --end;
+    return text.sliced(start, end - start);
+}
+
+} // namespace
+
+TChapterBookChoice ReadChapterChoice(const QString& choiceFile, const QString& key)
+{
+    if (key.isEmpty())
+        return {};
+    const std::optional<QList<QByteArray>> lines = ReadLines(choiceFile);
+    if (!lines)
+        return {};
+    const QByteArray wanted = key.toUtf8();
+    for (const QByteArray& line : *lines)
+        if (HasKey(line, wanted))
+            return ParseChoice(line).value_or(TChapterBookChoice());
+    return {};
+}
+
+TSaveResult StoreChapterChoice(const QString& choiceFile, const QString& key, const TChapterBookChoice& choice)
+{
+    if (key.isEmpty())
+        return { false, QStringLiteral("No book key") };
+    std::optional<QList<QByteArray>> lines = ReadLines(choiceFile);
+    if (!lines)
+        return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
+    const QByteArray wanted = key.toUtf8();
+    lines->removeIf([&](const QByteArray& line) { return HasKey(line, wanted); });
+    if (!choice.IsDefault())
+        lines->prepend(ChoiceLine(wanted, choice));
+    if (lines->size() > MaxChapterChoiceLines)
+        lines->resize(MaxChapterChoiceLines);
+    if (!QDir().mkpath(QFileInfo(choiceFile).absolutePath()))
+        return { false, QStringLiteral("Cannot create the folder of %1").arg(choiceFile) };
+    QByteArray bytes;
+    for (const QByteArray& line : *lines)
+        bytes += line + "\r\n";
+    return WriteFileAtomically(choiceFile, bytes);
+}
+
+TPatternMatches MatchPattern(
+    const TSourceText& text, const QString& pattern, int previewMax, const std::atomic<bool>* cancel)
+{
+    TPatternMatches result;
+    const QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+    if (pattern.isEmpty() || !expression.isValid()) {
+        result.Error = pattern.isEmpty() ? QStringLiteral("空的规则") : expression.errorString();
+        return result;
+    }
+    result.Valid = true;
+    // A heading is short: longer lines are not decoded at all.
+    constexpr qsizetype maxBytes = 4 * MaxHeadingChars + 16;
+    text.ForEachLine([&](qsizetype k, qsizetype, QByteArrayView source) {
+        if (cancel && k % LinesPerCancelCheck == 0 && cancel->load(std::memory_order_relaxed)) {
+            result.Cancelled = true;
+            return false;
+        }
+        if (source.isEmpty() || source.size() > maxBytes)
+            return true;
+        const QString line = TrimmedLine(source);
+        if (line.isEmpty() || line.size() > MaxHeadingChars || !expression.match(line).hasMatch())
+            return true;
+        ++result.Count;
+        if (int(result.Preview.size()) < previewMax)
+            result.Preview.push_back({ int32_t(k), line, TChapterRule::Zhang, -1, 0 });
+        return true;
+    });
+    if (result.Cancelled) {
+        result.Count = 0;
+        result.Preview.clear();
+    }
+    return result;
+}
+
+std::vector<TChapterHeading> ChaptersOfChoice(
+    const TSourceText& text, const TChapterScan& scan, const TChapterBookChoice& choice)
+{
+    std::vector<TChapterHeading> headings;
+    switch (choice.Mode) {
+    case TChapterBookChoice::TMode::Auto:
+        headings = scan.Headings;
+        break;
+    case TChapterBookChoice::TMode::Rules:
+        headings = HeadingsOf(scan, choice.Rules);
+        break;
+    case TChapterBookChoice::TMode::Pattern:
+        headings = MatchPattern(text, choice.Pattern, INT32_MAX).Preview;
+        break;
+    case TChapterBookChoice::TMode::None:
+        break;
+    }
+    std::erase_if(headings, [&](const TChapterHeading& h) {
+        return std::find(choice.Hidden.begin(), choice.Hidden.end(), h.Line) != choice.Hidden.end();
+    });
+    return headings;
+}

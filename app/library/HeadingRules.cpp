@@ -1,0 +1,706 @@
+#include "app/library/HeadingRules.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+
+const QString NumberedUnits = QStringLiteral("章回节卷集部篇编话");
+
+// Character classes, looked up in one table: the scan asks them for every
+// character of every line that may be a heading.
+enum : uint8_t {
+    ClassBlank = 1,
+    ClassSeparator = 2,
+    ClassDigit = 4,
+    ClassHanziNumeral = 8,
+    ClassStop = 16,
+    ClassClauseStart = 32,
+    ClassParticle = 64,
+};
+
+const std::array<uint8_t, 0x10000>& CharClasses()
+{
+    static const std::array<uint8_t, 0x10000> table = [] {
+        std::array<uint8_t, 0x10000> t {};
+        auto mark = [&t](const char16_t* chars, uint8_t flag) {
+            for (const char16_t* c = chars; *c; ++c)
+                t[*c] |= flag;
+        };
+        mark(u" \t\u3000\u00A0", ClassBlank);
+        mark(u"：:、.．·・-—_－～~（(【[「『〔", ClassSeparator);
+        mark(u"0123456789０１２３４５６７８９", ClassDigit);
+        mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟", ClassHanziNumeral);
+        mark(u"，。；！？,;!?…", ClassStop);
+        mark(u"的了着过中里是也都就还又说讲写提已被把和", ClassClauseStart);
+        mark(u"的了着过", ClassParticle);
+        return t;
+    }();
+    return table;
+}
+
+bool Is(QChar c, uint8_t flags)
+{
+    return (CharClasses()[c.unicode()] & flags) != 0;
+}
+
+bool IsBlank(QChar c)
+{
+    return Is(c, ClassBlank);
+}
+
+bool IsSeparator(QChar c)
+{
+    return Is(c, ClassSeparator | ClassBlank);
+}
+
+bool IsDigit(QChar c)
+{
+    return Is(c, ClassDigit);
+}
+
+bool IsHanziNumeral(QChar c)
+{
+    return Is(c, ClassHanziNumeral);
+}
+
+bool IsNumeral(QChar c)
+{
+    return Is(c, ClassDigit | ClassHanziNumeral);
+}
+
+bool IsStop(QChar c)
+{
+    return Is(c, ClassStop);
+}
+
+bool IsHan(QChar c)
+{
+    return c.unicode() >= 0x3400 && c.unicode() < 0xA000;
+}
+
+int StopCount(QStringView text)
+{
+    return int(std::count_if(text.begin(), text.end(), IsStop));
+}
+
+QStringView TrimBlanks(QStringView text)
+{
+    while (!text.isEmpty() && IsBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && IsBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// Body text reads as sentences: a title glued to its number, or a title of
+// a list style, has no stop at all and does not begin like a clause.
+bool ReadsAsBareTitle(QStringView title)
+{
+    if (title.isEmpty() || StopCount(title) > 0)
+        return false;
+    return !Is(title.front(), ClassClauseStart);
+}
+
+// A list item's title: no stops, and not a particle that only goes after a
+// word.
+bool ReadsAsListTitle(QStringView title)
+{
+    if (title.isEmpty() || StopCount(title) > 0)
+        return false;
+    return !Is(title.front(), ClassParticle);
+}
+
+// A title after a separator may carry a question or an exclamation, but not
+// read as running text.
+bool ReadsAsSeparatedTitle(QStringView title)
+{
+    if (title.isEmpty())
+        return true;
+    const QChar last = title.back();
+    if (last == u'。' || last == u'，' || last == u'；' || last == u',' || last == u';')
+        return false;
+    return StopCount(title) <= 2;
+}
+
+// Words that begin with a heading unit: "第三回合", "第二部分", "第一集团".
+bool IsUnitWord(QChar unit, QChar next)
+{
+    static const QString words[] = {
+        QStringLiteral("回合"),
+        QStringLiteral("回事"),
+        QStringLiteral("回家"),
+        QStringLiteral("回头"),
+        QStringLiteral("部分"),
+        QStringLiteral("部队"),
+        QStringLiteral("部门"),
+        QStringLiteral("部下"),
+        QStringLiteral("集团"),
+        QStringLiteral("集合"),
+        QStringLiteral("集中"),
+        QStringLiteral("节课"),
+        QStringLiteral("节目"),
+        QStringLiteral("篇幅"),
+        QStringLiteral("卷轴"),
+        QStringLiteral("话说"),
+        QStringLiteral("话题"),
+    };
+    for (const QString& word : words)
+        if (word[0] == unit && word[1] == next)
+            return true;
+    return false;
+}
+
+int ChineseDigit(QChar c)
+{
+    static const QString digits[] = {
+        QStringLiteral("零〇"),
+        QStringLiteral("一壹"),
+        QStringLiteral("二两贰"),
+        QStringLiteral("三叁"),
+        QStringLiteral("四肆"),
+        QStringLiteral("五伍"),
+        QStringLiteral("六陆"),
+        QStringLiteral("七柒"),
+        QStringLiteral("八捌"),
+        QStringLiteral("九玖"),
+    };
+    for (int d = 0; d < 10; ++d)
+        if (digits[d].contains(c))
+            return d;
+    return -1;
+}
+
+int ChineseUnit(QChar c)
+{
+    switch (c.unicode()) {
+    case u'十':
+    case u'拾':
+        return 10;
+    case u'百':
+    case u'佰':
+        return 100;
+    case u'千':
+    case u'仟':
+        return 1000;
+    case u'万':
+        return 10000;
+    default:
+        return 0;
+    }
+}
+
+int ParseChinese(QStringView text)
+{
+    bool hasUnit = false;
+    for (QChar c : text)
+        hasUnit = hasUnit || ChineseUnit(c) > 0;
+    if (!hasUnit) {
+        // "一〇五", and "一二" as some books write twelve: digit by digit.
+        int value = 0;
+        for (QChar c : text) {
+            const int d = ChineseDigit(c);
+            if (d < 0 || value > 100000)
+                return -1;
+            value = value * 10 + d;
+        }
+        return value;
+    }
+    int total = 0;
+    int section = 0;
+    int digit = -1;
+    for (QChar c : text) {
+        const int d = ChineseDigit(c);
+        if (d >= 0) {
+            digit = d;
+            continue;
+        }
+        const int unit = ChineseUnit(c);
+        if (unit == 0)
+            return -1;
+        if (unit == 10000) {
+            total = (total + section + std::max(digit, 0)) * 10000;
+            section = 0;
+        } else {
+            // "十二": a unit without a digit before it counts once.
+            section += (digit < 0 ? 1 : digit) * unit;
+        }
+        digit = -1;
+    }
+    return total + section + std::max(digit, 0);
+}
+
+// The numeral at the start of text (blanks around it allowed), its value and
+// where it ends; false when there is none.
+bool TakeNumber(QStringView text, int& value, qsizetype& end)
+{
+    qsizetype at = 0;
+    while (at < text.size() && IsBlank(text[at]))
+        ++at;
+    const qsizetype start = at;
+    while (at < text.size() && IsNumeral(text[at]))
+        ++at;
+    if (at == start)
+        return false;
+    value = ParseChapterNumber(text.mid(start, at - start));
+    if (value < 0)
+        return false;
+    while (at < text.size() && IsBlank(text[at]))
+        ++at;
+    end = at;
+    return true;
+}
+
+// The title after a number or keyword: nothing, a separator and a title, or
+// a title glued to it that does not read as a sentence.
+bool TitleFits(QStringView rest)
+{
+    if (rest.isEmpty())
+        return true;
+    if (IsSeparator(rest[0]) || IsBlank(rest[0])) {
+        qsizetype at = 0;
+        while (at < rest.size() && (IsSeparator(rest[at]) || IsBlank(rest[at])))
+            ++at;
+        return ReadsAsSeparatedTitle(rest.mid(at));
+    }
+    return ReadsAsBareTitle(rest);
+}
+
+// The place of a heading unit in NumberedUnits; -1 for any other character.
+qsizetype UnitIndex(QChar c)
+{
+    switch (c.unicode()) {
+    case u'章':
+        return 0;
+    case u'回':
+        return 1;
+    case u'节':
+        return 2;
+    case u'卷':
+        return 3;
+    case u'集':
+        return 4;
+    case u'部':
+        return 5;
+    case u'篇':
+        return 6;
+    case u'编':
+        return 7;
+    case u'话':
+        return 8;
+    default:
+        return -1;
+    }
+}
+
+// "第N章 标题" and its kin.
+std::optional<THeadingMatch> MatchNumbered(QStringView line)
+{
+    if (!line.startsWith(u'第'))
+        return std::nullopt;
+    int value = 0;
+    qsizetype end = 0;
+    if (!TakeNumber(line.mid(1), value, end))
+        return std::nullopt;
+    const qsizetype unitAt = 1 + end;
+    if (unitAt >= line.size())
+        return std::nullopt;
+    const qsizetype unit = UnitIndex(line[unitAt]);
+    if (unit < 0)
+        return std::nullopt;
+    const QStringView rest = line.mid(unitAt + 1);
+    if (!rest.isEmpty() && IsUnitWord(line[unitAt], rest[0]))
+        return std::nullopt;
+    if (!TitleFits(rest))
+        return std::nullopt;
+    THeadingMatch match { static_cast<TChapterRule>(unit), value, TrimBlanks(rest).isEmpty() };
+    if (const QStringView title = TrimBlanks(rest); !title.isEmpty() && title.size() <= 5 && IsBlank(rest.front()))
+        match.Part = ParseChapterNumber(title);
+    // "第一卷 第三章 标题": the chapter is what the line opens.
+    if (IsVolumeRule(match.Rule)) {
+        const std::optional<THeadingMatch> inner = MatchNumbered(TrimBlanks(rest));
+        if (inner && !IsVolumeRule(inner->Rule))
+            return inner;
+    }
+    return match;
+}
+
+// "【第一章】标题", "[第1章] 标题".
+std::optional<THeadingMatch> MatchBracketed(QStringView line)
+{
+    static const QString opens = QStringLiteral("【[〖「『〔");
+    static const QString closes = QStringLiteral("】]〗」』〕");
+    const qsizetype kind = opens.indexOf(line.front());
+    if (kind < 0)
+        return std::nullopt;
+    const qsizetype close = line.indexOf(closes[kind]);
+    if (close < 2)
+        return std::nullopt;
+    std::optional<THeadingMatch> match = MatchNumbered(TrimBlanks(line.mid(1, close - 1)));
+    if (!match)
+        return std::nullopt;
+    const QStringView title = TrimBlanks(line.mid(close + 1));
+    if (!ReadsAsSeparatedTitle(title))
+        return std::nullopt;
+    match->NumberOnly = match->NumberOnly && title.isEmpty();
+    return match;
+}
+
+// "上卷 第一回　标题", "正文 第一章": a volume or part word before the number.
+std::optional<THeadingMatch> MatchPrefixed(QStringView line)
+{
+    qsizetype blank = 0;
+    while (blank < line.size() && blank <= 6 && !IsBlank(line[blank]))
+        ++blank;
+    if (blank < 2 || blank > 6 || blank >= line.size())
+        return std::nullopt;
+    const QStringView prefix = line.first(blank);
+    static const QString prefixEnds = QStringLiteral("卷部篇集编文");
+    if (!prefixEnds.contains(prefix.back()) && !prefix.startsWith(u'卷'))
+        return std::nullopt;
+    for (QChar c : prefix)
+        if (!IsHan(c) && !IsDigit(c))
+            return std::nullopt;
+    return MatchNumbered(TrimBlanks(line.mid(blank)));
+}
+
+std::optional<THeadingMatch> MatchChapterWord(QStringView line)
+{
+    if (!line.startsWith(u"Chapter") && !line.startsWith(u"CHAPTER"))
+        return std::nullopt;
+    int value = 0;
+    qsizetype end = 0;
+    if (!TakeNumber(line.mid(7), value, end) || !IsBlank(line[7]))
+        return std::nullopt;
+    const QStringView rest = line.mid(7 + end);
+    if (!rest.isEmpty()) {
+        // "Chapter 3 is missing" runs on as a sentence; a title is capitalised
+        // or set off.
+        const QChar first = rest.front();
+        if (first.isLower() || StopCount(rest) > 0)
+            return std::nullopt;
+    }
+    return THeadingMatch { TChapterRule::Chapter, value, rest.isEmpty() };
+}
+
+std::optional<THeadingMatch> MatchVolumeTitle(QStringView line)
+{
+    if (!line.startsWith(u'卷') || line.size() < 2)
+        return std::nullopt;
+    int value = 0;
+    qsizetype end = 0;
+    if (!TakeNumber(line.mid(1), value, end)) {
+        // "卷 标题": no number, the separator says it is a heading.
+        if (line.size() < 3 || !IsSeparator(line[1]))
+            return std::nullopt;
+        return THeadingMatch { TChapterRule::VolumeTitle, -1, false };
+    }
+    const QStringView rest = line.mid(1 + end);
+    if (!rest.isEmpty() && !IsBlank(line[end]) && !IsSeparator(rest[0]))
+        return std::nullopt;
+    if (!TitleFits(rest))
+        return std::nullopt;
+    return THeadingMatch { TChapterRule::VolumeTitle, value, TrimBlanks(rest).isEmpty() };
+}
+
+// Front and back matter standing as a heading: the word alone, with a
+// numeral ("序一", "番外二"), or with a title after a separator.
+std::optional<THeadingMatch> MatchSpecial(QStringView line)
+{
+    static const QString keywords[] = {
+        QStringLiteral("初版后记"),
+        QStringLiteral("再版后记"),
+        QStringLiteral("新版后记"),
+        QStringLiteral("著者序"),
+        QStringLiteral("作者序"),
+        QStringLiteral("译者序"),
+        QStringLiteral("再版序"),
+        QStringLiteral("序章"),
+        QStringLiteral("序言"),
+        QStringLiteral("序幕"),
+        QStringLiteral("自序"),
+        QStringLiteral("原序"),
+        QStringLiteral("代序"),
+        QStringLiteral("总序"),
+        QStringLiteral("前言"),
+        QStringLiteral("引言"),
+        QStringLiteral("导言"),
+        QStringLiteral("引子"),
+        QStringLiteral("楔子"),
+        QStringLiteral("引首"),
+        QStringLiteral("后记"),
+        QStringLiteral("后序"),
+        QStringLiteral("尾声"),
+        QStringLiteral("终章"),
+        QStringLiteral("番外"),
+        QStringLiteral("附录"),
+        QStringLiteral("序"),
+        QStringLiteral("跋"),
+    };
+    for (const QString& keyword : keywords) {
+        if (!line.startsWith(keyword))
+            continue;
+        QStringView rest = line.mid(keyword.size());
+        int value = -1;
+        qsizetype end = 0;
+        if (TakeNumber(rest, value, end))
+            rest = rest.mid(end);
+        else
+            value = -1;
+        if (!rest.isEmpty() && rest.front() == u'篇')
+            rest = rest.mid(1);
+        // "后记得他说过": the keyword is only the start of a word.
+        if (!rest.isEmpty() && !IsSeparator(rest.front()) && !IsBlank(line[line.size() - rest.size() - 1]))
+            return std::nullopt;
+        if (!TitleFits(rest))
+            return std::nullopt;
+        return THeadingMatch { TChapterRule::Special, value, TrimBlanks(rest).isEmpty() };
+    }
+    return std::nullopt;
+}
+
+// A short title after a list mark: no stops, a few characters at least.
+bool ListTitleFits(QStringView title, int maxChars)
+{
+    title = TrimBlanks(title);
+    return !title.isEmpty() && title.size() <= maxChars && ReadsAsListTitle(title) && !title.endsWith(u'。');
+}
+
+// "001、标题", "12. 标题", "一、标题", "一　标题".
+std::optional<THeadingMatch> MatchList(QStringView line)
+{
+    qsizetype end = 0;
+    const bool digits = IsDigit(line.front());
+    while (end < line.size() && end < 6 && (digits ? IsDigit(line[end]) : IsHanziNumeral(line[end])))
+        ++end;
+    if (end == 0 || end >= line.size() || end > (digits ? 4 : 5))
+        return std::nullopt;
+    const int value = ParseChapterNumber(line.first(end));
+    if (value < 0)
+        return std::nullopt;
+    const QChar mark = line[end];
+    const QStringView title = line.mid(end + 1);
+    if (mark == u'、' && ListTitleFits(title, 40))
+        return THeadingMatch { digits ? TChapterRule::NumberComma : TChapterRule::HanziComma, value, false };
+    if (digits && (mark == u'.' || mark == u'．') && !title.isEmpty() && !IsDigit(title.front())
+        && ListTitleFits(title, 40))
+        return THeadingMatch { TChapterRule::NumberDot, value, false };
+    if (!digits && IsBlank(mark) && ListTitleFits(title, 20))
+        return THeadingMatch { TChapterRule::HanziSpace, value, false };
+    return std::nullopt;
+}
+
+// "☆、标题": a mark instead of a number.
+std::optional<THeadingMatch> MatchMarked(QStringView line)
+{
+    static const QString marks = QStringLiteral("☆★◆◇○●■□※◎");
+    qsizetype at = 0;
+    while (at < line.size() && marks.contains(line[at]))
+        ++at;
+    if (at == 0 || at > 3)
+        return std::nullopt;
+    while (at < line.size() && (IsSeparator(line[at]) || IsBlank(line[at])))
+        ++at;
+    if (!ListTitleFits(line.mid(at), 40))
+        return std::nullopt;
+    return THeadingMatch { TChapterRule::Marked, -1, false };
+}
+
+// "标题（12）", "标题(12)".
+std::optional<THeadingMatch> MatchNumberAfter(QStringView line)
+{
+    const QChar close = line.back();
+    if (close != u'）' && close != u')')
+        return std::nullopt;
+    const qsizetype open = std::max(line.lastIndexOf(u'（'), line.lastIndexOf(u'('));
+    if (open < 1)
+        return std::nullopt;
+    const QStringView number = line.mid(open + 1, line.size() - open - 2);
+    bool allDigits = !number.isEmpty() && number.size() <= 5;
+    for (QChar c : number)
+        allDigits = allDigits && IsNumeral(c);
+    if (!allDigits)
+        return std::nullopt;
+    const int value = ParseChapterNumber(number);
+    const QStringView title = TrimBlanks(line.first(open));
+    if (value < 0 || title.size() < 2 || title.size() > 45 || StopCount(title) > 0)
+        return std::nullopt;
+    return THeadingMatch { TChapterRule::NumberAfter, value, false };
+}
+
+// "一", "24", "（三）": a numeral alone.
+std::optional<THeadingMatch> MatchBareNumber(QStringView line)
+{
+    QStringView number = line;
+    if (line.size() >= 3 && (line.front() == u'（' || line.front() == u'(')
+        && (line.back() == u'）' || line.back() == u')'))
+        number = TrimBlanks(line.mid(1, line.size() - 2));
+    if (number.isEmpty() || number.size() > 5)
+        return std::nullopt;
+    for (QChar c : number)
+        if (!IsNumeral(c))
+            return std::nullopt;
+    const int value = ParseChapterNumber(number);
+    if (value < 0)
+        return std::nullopt;
+    return THeadingMatch { TChapterRule::BareNumber, value, true };
+}
+
+// Brackets and quotes closed where they are opened: a line cut from the
+// middle of a sentence is not.
+bool Balanced(QStringView line)
+{
+    static const QString opens = QStringLiteral("《（(“「『【");
+    static const QString closes = QStringLiteral("》）)”」』】");
+    std::array<int, 7> depth {};
+    for (QChar c : line) {
+        if (const qsizetype o = opens.indexOf(c); o >= 0)
+            ++depth[size_t(o)];
+        else if (const qsizetype k = closes.indexOf(c); k >= 0 && --depth[size_t(k)] < 0)
+            return false;
+    }
+    return std::all_of(depth.begin(), depth.end(), [](int d) { return d == 0; });
+}
+
+// An essay's title: a short phrase of characters, no sentence marks, not a
+// date or a signature of digits.
+std::optional<THeadingMatch> MatchTitled(QStringView line)
+{
+    if (line.size() > 30)
+        return std::nullopt;
+    static const QString refused = QStringLiteral("，。；！？,;!?…：:=|/\\<>@#");
+    int han = 0;
+    int numerals = 0;
+    for (QChar c : line) {
+        if (refused.contains(c))
+            return std::nullopt;
+        han += IsHan(c) ? 1 : 0;
+        numerals += IsNumeral(c) ? 1 : 0;
+    }
+    if (han < 1 || numerals * 2 >= int(line.size()) || !Balanced(line))
+        return std::nullopt;
+    // A subtitle, an aside or a cry in quotes, not a title of its own.
+    static const QString refusedStarts = QStringLiteral("—（(-“\"「『‘");
+    if (refusedStarts.contains(line.front()) || line.contains(u"——"))
+        return std::nullopt;
+    // An item of a list, or a numbered heading, its rule refused.
+    if (IsNumeral(line.front()) && line.size() > 1 && (IsSeparator(line[1]) || IsBlank(line[1])))
+        return std::nullopt;
+    if (line.front() == u'第' && line.size() > 1 && IsNumeral(line[1]))
+        return std::nullopt;
+    return THeadingMatch { TChapterRule::Titled, -1, false };
+}
+
+} // namespace
+
+QString ChapterRuleName(TChapterRule rule)
+{
+    switch (rule) {
+    case TChapterRule::Chapter:
+        return QStringLiteral("Chapter N");
+    case TChapterRule::VolumeTitle:
+        return QStringLiteral("卷 + 标题");
+    case TChapterRule::Special:
+        return QStringLiteral("序、后记、番外等");
+    case TChapterRule::NumberComma:
+        return QStringLiteral("1、标题");
+    case TChapterRule::NumberDot:
+        return QStringLiteral("1. 标题");
+    case TChapterRule::HanziComma:
+        return QStringLiteral("一、标题");
+    case TChapterRule::HanziSpace:
+        return QStringLiteral("一　标题");
+    case TChapterRule::Marked:
+        return QStringLiteral("☆、标题");
+    case TChapterRule::NumberAfter:
+        return QStringLiteral("标题（N）");
+    case TChapterRule::BareNumber:
+        return QStringLiteral("单独的数字");
+    case TChapterRule::Titled:
+        return QStringLiteral("篇名");
+    default:
+        return QStringLiteral("第N") + NumberedUnits[int(rule)];
+    }
+}
+
+namespace
+{
+constexpr std::array<const char*, ChapterRuleCount> RuleKeys { "zhang", "hui", "jie", "juan", "ji", "bu", "pian",
+    "bian", "hua", "chapter", "volume-title", "special", "number-comma", "number-dot", "hanzi-comma", "hanzi-space",
+    "marked", "number-after", "bare-number", "titled" };
+}
+
+QString ChapterRuleKey(TChapterRule rule)
+{
+    return QString::fromLatin1(RuleKeys[size_t(rule)]);
+}
+
+std::optional<TChapterRule> ChapterRuleFromKey(QStringView key)
+{
+    for (size_t i = 0; i < RuleKeys.size(); ++i)
+        if (key == QLatin1StringView(RuleKeys[i]))
+            return static_cast<TChapterRule>(i);
+    return std::nullopt;
+}
+
+bool IsVolumeRule(TChapterRule rule)
+{
+    switch (rule) {
+    case TChapterRule::Juan:
+    case TChapterRule::Ji:
+    case TChapterRule::Bu:
+    case TChapterRule::Pian:
+    case TChapterRule::Bian:
+    case TChapterRule::VolumeTitle:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsNamedRule(TChapterRule rule)
+{
+    return rule <= TChapterRule::VolumeTitle;
+}
+
+int ParseChapterNumber(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 12)
+        return -1;
+    bool arabic = true;
+    for (QChar c : text)
+        arabic = arabic && IsDigit(c);
+    if (!arabic)
+        return ParseChinese(text);
+    if (text.size() > 7)
+        return -1;
+    int value = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        value = value * 10 + (u <= u'9' ? u - u'0' : u - u'０');
+    }
+    return value;
+}
+
+std::optional<THeadingMatch> MatchHeadingLine(QStringView line)
+{
+    line = TrimBlanks(line);
+    if (line.isEmpty() || line.size() > MaxHeadingChars)
+        return std::nullopt;
+    for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchVolumeTitle, MatchSpecial,
+             MatchBareNumber, MatchList, MatchMarked, MatchNumberAfter, MatchTitled })
+        if (std::optional<THeadingMatch> found = match(line))
+            return found;
+    return std::nullopt;
+}
+
+bool MatchChapterHeading(QStringView line, TChapterRule& rule, int& ordinal)
+{
+    const std::optional<THeadingMatch> match = MatchHeadingLine(line);
+    if (!match || match->Rule == TChapterRule::Titled)
+        return false;
+    rule = match->Rule;
+    ordinal = match->Ordinal;
+    return true;
+}

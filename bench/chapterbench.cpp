@@ -1,0 +1,236 @@
+// The chapter list measured: precision and recall against the labelled set
+// (the corpus books with their hand-made lists in tests/data/chapters, and
+// the generated web-novel style books), per book and style, and the scan
+// time beside md5sum of the same file on a 100 MiB novel and on the worst
+// case, 100 MiB of short lines every fourth of which begins with 第. Prints
+// one "name: value unit" line per figure and each target as
+// "target_...: ratio (limit) met|MISSED". Scan times are the best of three
+// runs on a book already in memory.
+//
+//   chapterbench [--mb N] [--dir FOLDER] [--seed S] [--no-timing] [--details]
+
+#include "BookGenerator.h"
+#include "ChapterBookMaker.h"
+#include "Corpus.h"
+#include "app/library/ChapterList.h"
+#include "app/model/TextReader.h"
+#include "common/Gbk.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <sys/resource.h>
+
+namespace
+{
+
+void Print(const QString& name, double value, const char* unit)
+{
+    std::printf("%s: %.3f %s\n", name.toUtf8().constData(), value, unit);
+    std::fflush(stdout);
+}
+
+// Wall and processor time of the best of three runs. The processor time is
+// what the figure is judged by: on a machine shared with builds the wall
+// clock mostly measures the neighbours.
+struct TTimes {
+    double WallMs = 1e9;
+    double CpuMs = 1e9;
+};
+
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double ChildrenCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+TTimes Best(const std::function<void()>& run, const std::function<double()>& cpuClock)
+{
+    TTimes best;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        const double cpuBefore = cpuClock();
+        timer.start();
+        run();
+        best.WallMs = std::min(best.WallMs, timer.nsecsElapsed() / 1e6);
+        best.CpuMs = std::min(best.CpuMs, cpuClock() - cpuBefore);
+    }
+    return best;
+}
+
+TTimes Md5sum(const QString& path)
+{
+    return Best(
+        [&] {
+            QProcess md5sum;
+            md5sum.start(QStringLiteral("md5sum"), { path });
+            md5sum.waitForFinished(-1);
+        },
+        ChildrenCpuMs);
+}
+
+std::vector<TExpectedHeading> Found(const QByteArray& bytes)
+{
+    const TTextFile file = [&] {
+        const QString path = QDir::temp().filePath(QStringLiteral("quillmere-chapterbench-book.txt"));
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(bytes);
+        out.close();
+        TTextFile read = ReadTextFile(path);
+        QFile::remove(path);
+        return read;
+    }();
+    const TSourceText text(file.Text);
+    std::vector<TExpectedHeading> found;
+    for (const TChapterHeading& h : DetectChapters(text).Headings)
+        found.push_back({ h.Line + 1, h.Title });
+    return found;
+}
+
+// Each heading found but not expected ("+") and expected but not found ("-").
+void PrintMisses(
+    const QString& name, const std::vector<TExpectedHeading>& found, const std::vector<TExpectedHeading>& expected)
+{
+    for (const TExpectedHeading& f : found)
+        if (std::find(expected.begin(), expected.end(), f) == expected.end())
+            std::printf("  %s + %d %s\n", name.toUtf8().constData(), f.Line, f.Title.toUtf8().constData());
+    for (const TExpectedHeading& e : expected)
+        if (std::find(found.begin(), found.end(), e) == found.end())
+            std::printf("  %s - %d %s\n", name.toUtf8().constData(), e.Line, e.Title.toUtf8().constData());
+}
+
+void PrintFigures(const QString& name, const TPrecisionRecall& pr)
+{
+    std::printf("%s: precision %.1f%% recall %.1f%% (found %d, expected %d, right %d)\n", name.toUtf8().constData(),
+        100 * pr.Precision(), 100 * pr.Recall(), pr.Found, pr.Expected, pr.Right);
+}
+
+void Target(const char* name, double ratio, double limit)
+{
+    std::printf("target_%s: %.3f (%.2f) %s\n", name, ratio, limit, ratio <= limit ? "met" : "MISSED");
+}
+
+// 100 MiB of short lines: a heading-like line, then three of prose.
+void WriteWorstCase(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const QByteArray prose[]
+        = { ToGbk(u"他笑了笑，没有说话。\r\n"), ToGbk(u"“走吧。”\r\n"), ToGbk(u"门外下着雨。\r\n") };
+    QByteArray chunk;
+    qint64 written = 0;
+    for (int n = 1; written < bytes; ++n) {
+        chunk += ToGbk(QStringLiteral("第%1章 风雨\r\n").arg(n));
+        for (const QByteArray& p : prose)
+            chunk += p;
+        if (chunk.size() > (1 << 20)) {
+            written += file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+}
+
+void TimeScan(const QString& label, const QString& path, double limit, const char* target)
+{
+    const TTextFile file = ReadTextFile(path);
+    const TSourceText text(file.Text);
+    size_t headings = 0;
+    const TTimes scan = Best([&] { headings = DetectChapters(text).Headings.size(); }, ThreadCpuMs);
+    const TTimes md5 = Md5sum(path);
+    Print(label + QStringLiteral("_scan_ms"), scan.WallMs, "ms");
+    Print(label + QStringLiteral("_scan_cpu_ms"), scan.CpuMs, "ms");
+    Print(label + QStringLiteral("_md5sum_ms"), md5.WallMs, "ms");
+    Print(label + QStringLiteral("_md5sum_cpu_ms"), md5.CpuMs, "ms");
+    Print(label + QStringLiteral("_headings"), double(headings), "headings");
+    std::printf("wall_ratio_%s: %.3f\n", target, scan.WallMs / md5.WallMs);
+    Target(target, scan.CpuMs / md5.CpuMs, limit);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption(
+        { QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100") });
+    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Folder for the generated books."),
+        QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench")) });
+    parser.addOption(
+        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("1") });
+    parser.addOption({ QStringLiteral("no-timing"), QStringLiteral("Only precision and recall.") });
+    parser.addOption({ QStringLiteral("details"), QStringLiteral("Every heading missed or found wrongly.") });
+    parser.addHelpOption();
+    parser.process(app);
+    const bool details = parser.isSet(QStringLiteral("details"));
+
+    // The real books against their hand-made lists.
+    TPrecisionRecall classics;
+    for (const QString& book : CorpusBooks()) {
+        QFile expected(QStringLiteral(QUILL_CHAPTER_DATA "/") + book + QStringLiteral(".txt"));
+        if (!expected.open(QIODevice::ReadOnly))
+            continue;
+        const std::vector<TExpectedHeading> found = Found(CorpusText(book));
+        const std::vector<TExpectedHeading> wanted = ParseExpected(expected.readAll());
+        const TPrecisionRecall pr = Compare(found, wanted);
+        if (details)
+            PrintMisses(book, found, wanted);
+        PrintFigures(QStringLiteral("corpus ") + book, pr);
+        classics += pr;
+    }
+    PrintFigures(QStringLiteral("SET real books"), classics);
+
+    // The web-novel style books, per style.
+    const QStringList novels { QString::fromUtf8(CorpusText(QStringLiteral("红岩"))),
+        QString::fromUtf8(CorpusText(QStringLiteral("英华之歌"))) };
+    std::map<QString, TPrecisionRecall> byStyle;
+    TPrecisionRecall web;
+    for (const TLabelledBook& book : MakeWebNovelBooks(CorpusProse(novels), 2026)) {
+        const std::vector<TExpectedHeading> found = Found(book.Bytes);
+        const TPrecisionRecall pr = Compare(found, book.Expected);
+        if (details)
+            PrintMisses(book.Name, found, book.Expected);
+        byStyle[book.Style] += pr;
+        web += pr;
+    }
+    for (const auto& [style, pr] : byStyle)
+        PrintFigures(QStringLiteral("style ") + style, pr);
+    PrintFigures(QStringLiteral("SET web-novel style"), web);
+    if (parser.isSet(QStringLiteral("no-timing")))
+        return 0;
+
+    const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
+    const QString dir = parser.value(QStringLiteral("dir"));
+    QDir().mkpath(dir);
+    const QString novel = QDir(dir).filePath(QStringLiteral("book-gbk.txt"));
+    if (QFileInfo(novel).size() < bytes)
+        WriteBook(novel, bytes, TBookEncoding::Gbk, parser.value(QStringLiteral("seed")).toUInt());
+    TimeScan(QStringLiteral("novel"), novel, 0.15, "novel_scan_vs_md5sum");
+    const QString worst = QDir(dir).filePath(QStringLiteral("chapter-worst-gbk.txt"));
+    if (QFileInfo(worst).size() < bytes)
+        WriteWorstCase(worst, bytes);
+    TimeScan(QStringLiteral("worst"), worst, 1.0, "worst_scan_vs_md5sum");
+    return 0;
+}

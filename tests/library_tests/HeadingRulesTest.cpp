@@ -1,0 +1,107 @@
+#include "app/library/HeadingRules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+
+struct TLineCase {
+    const char* Name;
+    const char16_t* Line;
+    std::optional<TChapterRule> Rule; // nothing: not a heading of any style
+    int Ordinal = -1;
+
+    friend void PrintTo(const TLineCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class HeadingLineTest : public testing::TestWithParam<TLineCase>
+{
+};
+
+TEST_P(HeadingLineTest, TakesTheLineInItsStyle)
+{
+    const TLineCase& c = GetParam();
+    const std::optional<THeadingMatch> match = MatchHeadingLine(QString::fromUtf16(c.Line));
+    ASSERT_EQ(match.has_value(), c.Rule.has_value());
+    if (!match)
+        return;
+    EXPECT_EQ(int(match->Rule), int(*c.Rule));
+    EXPECT_EQ(match->Ordinal, c.Ordinal);
+}
+
+using R = TChapterRule;
+
+INSTANTIATE_TEST_SUITE_P(Lines, HeadingLineTest,
+    testing::Values(TLineCase { "ZhangArabic", u"第12章 风雨", R::Zhang, 12 },
+        TLineCase { "GluedTitleBeginningWithCheng", u"第1章程序员的逆袭", R::Zhang, 1 },
+        TLineCase { "GluedSentence", u"第十章写完了", std::nullopt },
+        TLineCase { "UnitWord", u"第三回合就输了", std::nullopt },
+        TLineCase { "HuiCouplet", u"第一回　灵根育孕源流出　心性修持大道生", R::Hui, 1 },
+        TLineCase { "VolumePrefix", u"上卷 第一回　灵根育孕源流出", R::Hui, 1 },
+        TLineCase { "BodyPrefix", u"正文 第三章 出山", R::Zhang, 3 },
+        TLineCase { "VolumeAndChapterOnOneLine", u"第二卷 第五章 云起", R::Zhang, 5 },
+        TLineCase { "Bracketed", u"【第一章】初入江湖", R::Zhang, 1 },
+        TLineCase { "Bian", u"第一编  天体的运行", R::Bian, 1 },
+        TLineCase { "TitleOfFiftyCharacters",
+            u"第9章 一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五",
+            R::Zhang, 9 },
+        TLineCase { "TitleTooLong",
+            u"第9章 一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七",
+            std::nullopt },
+        TLineCase { "RunningText", u"第三章，他说，我们明天再谈。", std::nullopt },
+        TLineCase { "ChapterWord", u"Chapter 3: Home", R::Chapter, 3 },
+        TLineCase { "ChapterWordSentence", u"Chapter 3 is missing", std::nullopt },
+        TLineCase { "NumberComma", u"001、初见", R::NumberComma, 1 },
+        TLineCase { "NumberDot", u"12. 标题", R::NumberDot, 12 }, TLineCase { "Decimal", u"1.5米高的墙", std::nullopt },
+        TLineCase { "HanziComma", u"二十三、归来", R::HanziComma, 23 },
+        TLineCase { "HanziSpace", u"一 文义之间", R::HanziSpace, 1 },
+        TLineCase { "ListItemSentence", u"一　每次听讲限百人。", std::nullopt },
+        TLineCase { "Marked", u"☆、第一次见面", R::Marked },
+        TLineCase { "NumberAfter", u"我们的星辰系统(2)", R::NumberAfter, 2 },
+        TLineCase { "NumberAfterFullWidth", u"标题（12）", R::NumberAfter, 12 },
+        TLineCase { "BareHanzi", u"二十四", R::BareNumber, 24 }, TLineCase { "BareArabic", u"40", R::BareNumber, 40 },
+        TLineCase { "BareInParentheses", u"（三）", R::BareNumber, 3 }, TLineCase { "Preface", u"序", R::Special },
+        TLineCase { "PrefaceNumbered", u"序二", R::Special, 2 }, TLineCase { "AuthorsPreface", u"著者序", R::Special },
+        TLineCase { "FirstEditionAfterword", u"初版后记", R::Special }, TLineCase { "YinShou", u"引首", R::Special },
+        TLineCase { "Appendix", u"附录一 工具书举要", R::Special, 1 },
+        TLineCase { "ExtraWithTitle", u"番外：后日谈", R::Special },
+        TLineCase { "AfterwordWordInText", u"后记得他说过的话", R::Titled },
+        TLineCase { "EssayTitle", u"读《拉奥孔》", R::Titled }, TLineCase { "Speech", u"“走吧！”", std::nullopt },
+        TLineCase { "HalfALine", u"传》宣公十二年）", std::nullopt },
+        TLineCase { "Date", u"一九八四年十一月", std::nullopt }),
+    [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
+
+TEST(ChapterNumberTest, ReadsEveryNumeralForm)
+{
+    const struct {
+        QString Text;
+        int Value;
+    } cases[] = {
+        { QStringLiteral("12"), 12 },
+        { QStringLiteral("１２"), 12 },
+        { QStringLiteral("十"), 10 },
+        { QStringLiteral("十二"), 12 },
+        { QStringLiteral("二十"), 20 },
+        { QStringLiteral("一百零五"), 105 },
+        { QStringLiteral("一〇五"), 105 },
+        { QStringLiteral("两千零三"), 2003 },
+        { QStringLiteral("三万"), 30000 },
+        { QStringLiteral("壹佰贰拾"), 120 },
+        { QStringLiteral("零"), 0 },
+        { QStringLiteral("章"), -1 },
+        { QString(), -1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseChapterNumber(c.Text), c.Value) << c.Text.toStdString();
+}
+
+TEST(ChapterRuleKeyTest, EveryRuleKeyReadsBack)
+{
+    for (int r = 0; r < ChapterRuleCount; ++r)
+        EXPECT_EQ(ChapterRuleFromKey(ChapterRuleKey(TChapterRule(r))), TChapterRule(r));
+    EXPECT_FALSE(ChapterRuleFromKey(u"nonsense").has_value());
+}
+
+} // namespace
