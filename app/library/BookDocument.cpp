@@ -1,5 +1,7 @@
 #include "app/library/BookDocument.h"
 
+#include "app/library/AnchorStore.h"
+#include "app/library/NewEdition.h"
 #include "app/model/Pagination.h"
 #include "common/FolvaneFun.h"
 
@@ -69,6 +71,11 @@ QString TBookDocument::PlaceFile() const
     return QFileInfo(FMarkFile).absolutePath() + u'/' + QLatin1String(BookPlaceFileName);
 }
 
+QString TBookDocument::AnchorFile() const
+{
+    return QFileInfo(FMarkFile).absolutePath() + u'/' + QLatin1String(AnchorFileName);
+}
+
 TBookDocument::TAdoptResult TBookDocument::Adopt(TLoadedBook&& book, bool goToReadingPoint)
 {
     if (!book.Key.isEmpty() && book.Key == FFileKey)
@@ -109,17 +116,18 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     const qint64 length = QFileInfo(book.Path).size();
     const std::optional<TBookPlace> stored = ReadBookPlace(PlaceFile(), book.Key);
     std::optional<TBookPlace> place = stored;
-    // A book never seen under this key may be an earlier edition that grew:
-    // its marks and place carry over to the new key.
+    // A book never seen under this key may be a new edition of one read
+    // before: its marks and place carry over to the new key.
+    bool approximated = false;
     if (record.Ok && record.Value.isEmpty() && !place) {
-        if (const auto earlier = FindEarlierEdition(PlaceFile(), book.Path, length, book.Key)) {
-            const TMarkRead old = ReadBookmarkRecord(FMarkFile, earlier->Key);
-            if (old.Ok && !old.Value.isEmpty()) {
-                record.Value = old.Value;
-                if (StoreBookmarks(FMarkFile, book.Key, old.Value).Written)
-                    storedRecord = old.Value;
-            }
-            place = TBookPlace { book.Key, length, earlier->Line, book.Path };
+        const TCarriedPlace carried = CarryFromEarlierEdition(
+            { FMarkFile, PlaceFile(), AnchorFile() }, book.Path, length, book.Key, book.Pages);
+        if (carried.Found) {
+            record.Value = carried.Record;
+            if (!carried.Record.isEmpty() && StoreBookmarks(FMarkFile, book.Key, carried.Record).Written)
+                storedRecord = carried.Record;
+            place = TBookPlace { book.Key, length, carried.LineInPage, book.Path };
+            approximated = carried.Approximated;
         }
     }
     emit BookAboutToChange();
@@ -134,6 +142,7 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     FMarkRecordRead = record.Ok;
     FFileLength = length;
     FStoredPlace = stored;
+    FAnchoredRecord.reset();
     FLineInPage = goToReadingPoint && place ? std::clamp(place->Line, 0, LinesPerPage - 1) : 0;
 
     QString marks = record.Value;
@@ -152,6 +161,8 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     }
     FCurPage = FPages.empty() ? 0 : std::min(startPage, PageCount() - 1) + 1;
     emit BookChanged();
+    if (approximated)
+        emit PlaceApproximated();
 }
 
 void TBookDocument::SetCurPage(int page)
@@ -197,9 +208,18 @@ TMarkWrite TBookDocument::WriteRecord()
         else
             emit RecordWriteFailed(PlaceFile(), saved.Error);
     }
+    const QString value = BuildMarkValue(FPages, FCurPage);
+    // The text around every position, for a new edition to find them by.
+    const std::pair<QString, int> anchored { value, FLineInPage };
+    if (FAnchoredRecord != anchored) {
+        const TSaveResult saved = UpdateBookAnchors(AnchorFile(), FFileKey, FPages, FCurPage, FLineInPage);
+        if (saved)
+            FAnchoredRecord = anchored;
+        else
+            emit RecordWriteFailed(AnchorFile(), saved.Error);
+    }
     if (!FMarkRecordRead)
         return { false, true, QStringLiteral("the record could not be read when the book was opened") };
-    const QString value = BuildMarkValue(FPages, FCurPage);
     if (value == FMarkRecord)
         return { false, true, {} };
     const TMarkWrite written = StoreBookmarks(FMarkFile, FFileKey, value);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What the page geometry is built from.
@@ -58,6 +59,8 @@ public:
     // length, path and line in page of every book.
     QString EncodingChoiceFile() const;
     QString PlaceFile() const;
+    // The text around each stored position, for new editions of a book.
+    QString AnchorFile() const;
 
     enum class TAdoptResult { Opened, AlreadyOpen, Failed };
     // Makes book the open one unless it failed or has the open book's key.
@@ -115,6 +118,10 @@ signals:
     void MarkChanged(int pageIndex);
     // The record of the book being left could not be written.
     void RecordWriteFailed(const QString& markFile, const QString& error);
+    // A new edition of a book was opened and some position of the earlier
+    // one had lost its text: it went to the nearest text before it. Once,
+    // right after BookChanged.
+    void PlaceApproximated();
 
 private:
     // startPage -1: the reading point of the record when goToReadingPoint is set.
@@ -133,5 +140,8 @@ private:
     int FLineInPage = 0;
     qint64 FFileLength = 0;
     std::optional<TBookPlace> FStoredPlace;
+    // The record and line in page the stored anchors belong to; unknown
+    // until the first write after the book was swapped in.
+    std::optional<std::pair<QString, int>> FAnchoredRecord;
     int32_t FTotalChars = 0;
 };

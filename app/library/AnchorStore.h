@@ -1,0 +1,29 @@
+#pragma once
+// "Data/Anchors.dat", our own companion of the bookmark file: per book, the
+// text around every position of its record, so a new edition of the book
+// (another key) finds them again wherever its text moved. One line per book
+// in UTF-8, newest first, rewritten whole and atomically:
+//   KEY=record<TAB>lineInPage{<TAB>kind at before after{ back}}
+// kind is "m" for a mark (in the record's order), "r" for the reading point,
+// "l" for the line in page; a back is "bytes,text". Anchor texts hold no
+// blanks, so a space and a tab can part the fields.
+
+#include "app/library/PlaceAnchors.h"
+#include "common/AtomicFile.h"
+
+#include <QString>
+
+#include <optional>
+
+inline constexpr char AnchorFileName[] = "Anchors.dat";
+constexpr int MaxAnchorLines = 1000;
+
+std::optional<TBookAnchors> ReadBookAnchors(const QString& anchorFile, const QString& key);
+// Replaces the book's line; anchors with an empty record delete it.
+TSaveResult StoreBookAnchors(const QString& anchorFile, const TBookAnchors& anchors);
+
+// Stores the anchors of the open book's record unless the file holds
+// anchors of that very record already; a book with an empty record loses its
+// line. Saves nothing and answers Ok when nothing had to change.
+TSaveResult UpdateBookAnchors(
+    const QString& anchorFile, const QString& key, const TPages& pages, int curPage, int lineInPage);
