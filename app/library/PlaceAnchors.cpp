@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -26,6 +27,9 @@ constexpr int ContextSpread = 3;
 // the position is not worth looking at further.
 constexpr int MaxHitsPerWindow = 256;
 constexpr qsizetype FirstWindow = 32 * 1024;
+// Positions whose first needle searched the whole text before a book with
+// none of them found is taken for another book.
+constexpr int MaxSearchesInVain = 3;
 // The ends of these paragraphs before a position stand in for it when its
 // own text is gone: dense near it, where the nearest survivor usually is.
 constexpr int BackParagraphs[] = { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32 };
@@ -231,6 +235,21 @@ struct TLanding {
 
 using TVerify = std::function<std::optional<TLanding>(qsizetype hit)>;
 
+// The first place of needle in [from, to), or to.
+const char* FindBytes(const char* from, const char* to, const QByteArray& needle)
+{
+    if (to - from < needle.size())
+        return to;
+#if defined(__GLIBC__)
+    // glibc's memmem skips by pairs of bytes, several times faster on
+    // Chinese text than a byte-wise Horspool.
+    const void* found = memmem(from, size_t(to - from), needle.constData(), size_t(needle.size()));
+    return found ? static_cast<const char*>(found) : to;
+#else
+    return std::search(from, to, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+#endif
+}
+
 // The best landing that verify accepts among the hits of needle, looked for
 // in windows widening around predicted until the whole text is covered: the
 // highest score, and of those the nearest.
@@ -241,7 +260,6 @@ std::optional<TLanding> SearchAround(
         return std::nullopt;
     const qsizetype size = text.size();
     predicted = std::clamp<qsizetype>(predicted, 0, size);
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     const char* data = text.constData();
     qsizetype doneLo = predicted;
     qsizetype doneHi = predicted;
@@ -256,10 +274,8 @@ std::optional<TLanding> SearchAround(
         const std::pair<qsizetype, qsizetype> parts[]
             = { { lo, std::min(size, doneLo + needle.size() - 1) }, { std::max(lo, doneHi - needle.size() + 1), hi } };
         for (const auto& [from, to] : parts) {
-            if (from >= to)
-                continue;
-            for (const char* at = data + from; hits < MaxHitsPerWindow;) {
-                const char* found = std::search(at, data + to, searcher);
+            for (const char* at = data + from; at < data + to && hits < MaxHitsPerWindow;) {
+                const char* found = FindBytes(at, data + to, needle);
                 if (found == data + to)
                     break;
                 ++hits;
@@ -397,6 +413,11 @@ struct TTrip {
     std::optional<TLanding> Landing;
 };
 
+bool AnyFound(const std::vector<TTrip>& trips)
+{
+    return std::any_of(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
+}
+
 qsizetype Predicted(const std::vector<TTrip>& trips, const TTextAnchor& anchor)
 {
     // The shift of the nearest position found so far.
@@ -462,24 +483,23 @@ TCarriedPlace CarryPlaceOver(const TBookAnchors& old, const TPages& pages)
         order.begin(), order.end(), [](const TTrip* a, const TTrip* b) { return a->Anchor->At < b->Anchor->At; });
 
     // First each position by the text right after it: an edition of the
-    // same book finds most of them at once. Another book finds none, and
-    // is given up after a few more tries, not after every needle of every
-    // position has searched the whole text.
-    for (TTrip* trip : order)
-        trip->Landing = finder.ByAfter(*trip->Anchor, 0, Predicted(trips, *trip->Anchor));
-    const bool anyFound = std::any_of(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
-    int triesLeft = anyFound ? INT_MAX : 2;
+    // same book finds most of them at once. Another book finds none, and is
+    // given up after a few of them have searched the whole text in vain.
+    int searched = 0;
     for (TTrip* trip : order) {
-        if (trip->Landing || triesLeft-- <= 0)
-            continue;
+        if (searched++ == MaxSearchesInVain && !AnyFound(trips))
+            return carried;
+        trip->Landing = finder.ByAfter(*trip->Anchor, 0, Predicted(trips, *trip->Anchor));
+    }
+    if (!AnyFound(trips))
+        return carried;
+    for (TTrip* trip : order) {
         for (int first = NeedleChars; !trip->Landing && first < AnchorAfterChars; first += NeedleChars)
             trip->Landing = finder.ByAfter(*trip->Anchor, first, Predicted(trips, *trip->Anchor));
         for (int fromEnd = 0; !trip->Landing && fromEnd < AnchorBeforeChars; fromEnd += NeedleChars)
             trip->Landing = finder.ByBefore(*trip->Anchor, fromEnd, Predicted(trips, *trip->Anchor));
     }
-    carried.Found = std::any_of(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
-    if (!carried.Found)
-        return carried;
+    carried.Found = true;
     for (TTrip* trip : order)
         for (size_t k = 0; !trip->Landing && k < trip->Anchor->Back.size(); ++k)
             trip->Landing = finder.ByBack(trip->Anchor->Back[k], Predicted(trips, *trip->Anchor));
