@@ -6,7 +6,7 @@
 //   KEY=record<TAB>lineInPage{<TAB>kind at before after{ back}}
 // kind is "m" for a mark (in the record's order), "r" for the reading point,
 // "l" for the line in page; a back is "bytes,text". Anchor texts hold no
-// blanks, so a space and a tab can part the fields.
+// space, tab or line end, so a space and a tab can part the fields.
 
 #include "app/library/PlaceAnchors.h"
 #include "common/AtomicFile.h"

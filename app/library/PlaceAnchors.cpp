@@ -20,6 +20,10 @@ namespace
 constexpr int MaxLinesWalked = 64;
 // A needle of this many characters is rarely found twice in a book.
 constexpr int NeedleChars = 8;
+// A shorter run of text (a heading's number) is too common to look for.
+constexpr size_t MinNeedleChars = 3;
+// Needles tried on either side of a position whose first one failed.
+constexpr size_t MaxNeedlesEach = 3;
 // Inserted lines inside the context (an advertisement) must not hide the
 // text around it: the context compared is this many times the anchor.
 constexpr int ContextSpread = 3;
@@ -163,10 +167,50 @@ std::u32string CharsOf(const TKeptList& kept)
     return chars;
 }
 
+// Where blanks or a line end stood between two kept characters, the stored
+// text holds a paragraph separator (itself a blank, so never kept): a needle
+// must not span it, since the new edition's bytes have something there.
+constexpr char32_t GapMark = 0x2029;
+
 QString TextOf(const TKeptList& kept)
 {
-    const std::u32string chars = CharsOf(kept);
-    return QString::fromUcs4(chars.data(), qsizetype(chars.size()));
+    std::u32string chars;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0 && kept[i - 1].End != kept[i].At)
+            chars.push_back(GapMark);
+        chars.push_back(kept[i].Ch);
+    }
+    return QString::fromStdU32String(chars);
+}
+
+// An anchor text as compared (gap marks left out), and the needles to look
+// for: runs without a gap, cut into pieces of at most NeedleChars, each
+// given by its first character and length.
+struct TAnchorChars {
+    std::u32string Chars;
+    std::vector<std::pair<size_t, size_t>> Needles;
+};
+
+TAnchorChars AnchorChars(const QString& text)
+{
+    TAnchorChars anchor;
+    size_t runStart = 0;
+    auto endRun = [&] {
+        for (size_t at = runStart; at < anchor.Chars.size(); at += NeedleChars) {
+            const size_t length = std::min<size_t>(NeedleChars, anchor.Chars.size() - at);
+            if (length >= MinNeedleChars)
+                anchor.Needles.emplace_back(at, length);
+        }
+        runStart = anchor.Chars.size();
+    };
+    for (const char32_t c : text.toStdU32String()) {
+        if (c == GapMark)
+            endRun();
+        else
+            anchor.Chars.push_back(c);
+    }
+    endRun();
+    return anchor;
 }
 
 // Length of the longest common subsequence: how much of an anchor survives
@@ -309,71 +353,72 @@ public:
     {
     }
 
-    // By the needle of after (from character first on), near predicted.
-    std::optional<TLanding> ByAfter(const TTextAnchor& anchor, int first, qsizetype predicted) const
+    // By needle k of the text after the position, near predicted.
+    std::optional<TLanding> ByAfter(const TTextAnchor& anchor, size_t k, qsizetype predicted) const
     {
-        const std::u32string after = anchor.After.toStdU32String();
-        const std::u32string before = anchor.Before.toStdU32String();
-        if (first + NeedleChars / 2 > int(after.size()))
+        const TAnchorChars after = AnchorChars(anchor.After);
+        const std::u32string before = AnchorChars(anchor.Before).Chars;
+        if (k >= after.Needles.size())
             return std::nullopt;
-        const std::u32string needle = after.substr(size_t(first), NeedleChars);
-        return SearchAround(FSource.Text, ToGbk(QString::fromStdU32String(needle)), predicted,
-            [&](qsizetype hit) -> std::optional<TLanding> {
-                if (!IsCharStart(FSource, hit))
-                    return std::nullopt;
-                qsizetype at = hit;
-                if (first > 0) {
-                    const TKeptList back = KeptBackward(FSource, hit, size_t(first));
-                    if (!back.empty())
-                        at = back.front().At;
-                }
-                const int afterCommon
-                    = CommonChars(after, CharsOf(KeptForward(FSource, at, after.size() * ContextSpread)));
-                if (!Survives(afterCommon, after.size()))
-                    return std::nullopt;
-                const int beforeCommon
-                    = CommonChars(before, CharsOf(KeptBackward(FSource, at, before.size() * ContextSpread)));
-                return TLanding { at, at, afterCommon + beforeCommon, true, true };
-            });
+        const auto [first, length] = after.Needles[k];
+        const QByteArray needle = ToGbk(QString::fromStdU32String(after.Chars.substr(first, length)));
+        return SearchAround(FSource.Text, needle, predicted, [&](qsizetype hit) -> std::optional<TLanding> {
+            if (!IsCharStart(FSource, hit))
+                return std::nullopt;
+            qsizetype at = hit;
+            if (first > 0) {
+                const TKeptList back = KeptBackward(FSource, hit, first);
+                if (!back.empty())
+                    at = back.front().At;
+            }
+            const int afterCommon
+                = CommonChars(after.Chars, CharsOf(KeptForward(FSource, at, after.Chars.size() * ContextSpread)));
+            if (!Survives(afterCommon, after.Chars.size()))
+                return std::nullopt;
+            const int beforeCommon
+                = CommonChars(before, CharsOf(KeptBackward(FSource, at, before.size() * ContextSpread)));
+            return TLanding { at, at, afterCommon + beforeCommon, true, true };
+        });
     }
 
-    // By the needle of before that ends count characters before its end.
-    std::optional<TLanding> ByBefore(const TTextAnchor& anchor, int fromEnd, qsizetype predicted) const
+    // By needle k of the text before the position, counted from its end.
+    std::optional<TLanding> ByBefore(const TTextAnchor& anchor, size_t k, qsizetype predicted) const
     {
-        const std::u32string after = anchor.After.toStdU32String();
-        const std::u32string before = anchor.Before.toStdU32String();
-        const int end = int(before.size()) - fromEnd;
-        const int first = std::max(0, end - NeedleChars);
-        if (end - first < NeedleChars / 2)
+        const std::u32string after = AnchorChars(anchor.After).Chars;
+        const TAnchorChars beforeChars = AnchorChars(anchor.Before);
+        const std::u32string& before = beforeChars.Chars;
+        if (k >= beforeChars.Needles.size())
             return std::nullopt;
-        const std::u32string needle = before.substr(size_t(first), size_t(end - first));
-        return SearchAround(FSource.Text, ToGbk(QString::fromStdU32String(needle)), predicted,
-            [&](qsizetype hit) -> std::optional<TLanding> {
-                if (!IsCharStart(FSource, hit))
-                    return std::nullopt;
-                const TKeptList rest = KeptForward(FSource, hit, before.size() - size_t(first));
-                if (rest.size() < before.size() - size_t(first))
-                    return std::nullopt;
-                const TKept& last = rest.back();
-                const int beforeCommon
-                    = CommonChars(before, CharsOf(KeptBackward(FSource, last.End, before.size() * ContextSpread)));
-                if (!Survives(beforeCommon, before.size()))
-                    return std::nullopt;
-                const TKeptList next = KeptForward(FSource, last.End, after.size() * ContextSpread);
-                const int afterCommon = CommonChars(after, CharsOf(next));
-                const bool exact = after.empty() || Survives(afterCommon, after.size());
-                const qsizetype at = next.empty() ? last.End : next.front().At;
-                return TLanding { at, exact ? at : last.At, afterCommon + beforeCommon, true, exact };
-            });
+        const auto [first, length] = beforeChars.Needles[beforeChars.Needles.size() - 1 - k];
+        const QByteArray needle = ToGbk(QString::fromStdU32String(before.substr(first, length)));
+        return SearchAround(FSource.Text, needle, predicted, [&](qsizetype hit) -> std::optional<TLanding> {
+            if (!IsCharStart(FSource, hit))
+                return std::nullopt;
+            const TKeptList rest = KeptForward(FSource, hit, before.size() - first);
+            if (rest.size() < before.size() - first)
+                return std::nullopt;
+            const TKept& last = rest.back();
+            const int beforeCommon
+                = CommonChars(before, CharsOf(KeptBackward(FSource, last.End, before.size() * ContextSpread)));
+            if (!Survives(beforeCommon, before.size()))
+                return std::nullopt;
+            const TKeptList next = KeptForward(FSource, last.End, after.size() * ContextSpread);
+            const int afterCommon = CommonChars(after, CharsOf(next));
+            const bool exact = after.empty() || Survives(afterCommon, after.size());
+            const qsizetype at = next.empty() ? last.End : next.front().At;
+            return TLanding { at, exact ? at : last.At, afterCommon + beforeCommon, true, exact };
+        });
     }
 
     // By the end of a paragraph before the position, which must still end one.
     std::optional<TLanding> ByBack(const std::pair<qint64, QString>& back, qsizetype predicted) const
     {
-        const std::u32string text = back.second.toStdU32String();
-        if (text.empty())
+        const TAnchorChars backChars = AnchorChars(back.second);
+        const std::u32string& text = backChars.Chars;
+        if (backChars.Needles.empty())
             return std::nullopt;
-        const size_t first = text.size() > NeedleChars ? text.size() - NeedleChars : 0;
+        // The paragraph's own last characters.
+        const size_t first = backChars.Needles.back().first;
         const QByteArray needle = ToGbk(QString::fromStdU32String(text.substr(first)));
         return SearchAround(FSource.Text, needle, predicted - back.first - needle.size(),
             [&](qsizetype hit) -> std::optional<TLanding> {
@@ -494,11 +539,17 @@ TCarriedPlace CarryPlaceOver(const TBookAnchors& old, const TPages& pages)
     if (!AnyFound(trips))
         return carried;
     for (TTrip* trip : order) {
-        for (int first = NeedleChars; !trip->Landing && first < AnchorAfterChars; first += NeedleChars)
-            trip->Landing = finder.ByAfter(*trip->Anchor, first, Predicted(trips, *trip->Anchor));
-        for (int fromEnd = 0; !trip->Landing && fromEnd < AnchorBeforeChars; fromEnd += NeedleChars)
-            trip->Landing = finder.ByBefore(*trip->Anchor, fromEnd, Predicted(trips, *trip->Anchor));
+        for (size_t k = 1; !trip->Landing && k < MaxNeedlesEach; ++k)
+            trip->Landing = finder.ByAfter(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
+        for (size_t k = 0; !trip->Landing && k < MaxNeedlesEach; ++k)
+            trip->Landing = finder.ByBefore(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
     }
+    // Another book may share a few lines with this one (a site's header on
+    // top of both): at least half of the positions must be found by their
+    // own text.
+    const auto own = std::count_if(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
+    if (own * 2 < qsizetype(trips.size()))
+        return carried;
     carried.Found = true;
     for (TTrip* trip : order)
         for (size_t k = 0; !trip->Landing && k < trip->Anchor->Back.size(); ++k)

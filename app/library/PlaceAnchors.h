@@ -24,8 +24,10 @@ constexpr int AnchorBackChars = 12;
 // The text around one position of one edition.
 struct TTextAnchor {
     qint64 At = 0; // byte offset in the working form of that edition
-    QString Before; // up to AnchorBeforeChars characters before At
-    QString After; // up to AnchorAfterChars characters from At
+    // Up to AnchorBeforeChars characters before At and AnchorAfterChars
+    // from it, blanks and line ends left out; U+2029 marks where they were.
+    QString Before;
+    QString After;
     // Ends of paragraphs further back, nearest first: how many bytes before
     // At they end, and their last characters. Where the position's own text
     // and the text just before it are gone, the nearest one left stands in.

@@ -204,8 +204,11 @@ const TEditionCase EditionCases[] = {
             return TEdition { lines + b.mid(old.size(), 40), TForm::Utf8, true };
         },
         TExpect::Carried, true },
-    { "SameNameHoldingAnotherBook", [](const QStringList& b) { return Gbk(Earlier(b)); },
-        [](const QStringList&, const QStringList&, int) { return Gbk(BookLines(QStringLiteral("夹竹桃"))); },
+    // From the same site, so both begin with its header, where a mark is.
+    { "SameNameHoldingAnotherBook", [](const QStringList& b) { return Gbk(QStringList { Header } + Earlier(b)); },
+        [](const QStringList&, const QStringList&, int) {
+            return Gbk(QStringList { Header } + BookLines(QStringLiteral("夹竹桃")));
+        },
         TExpect::Nothing },
     { "MarkedTextRemoved", [](const QStringList& b) { return Gbk(Earlier(b)); },
         [](const QStringList&, const QStringList& old, int removeAt) {
@@ -306,6 +309,8 @@ TEST_P(NewEdition, PositionsLandOnThePagesHoldingTheirText)
     const int lineInPage = 20;
     for (const int page : marks)
         old.SetMark(page, true);
+    if (c.Expect == TExpect::Nothing)
+        old.SetMark(0, true);
     old.SetCurPage(reading + 1);
     old.SetLineInPage(lineInPage);
     ASSERT_TRUE(old.WriteRecord().Written);

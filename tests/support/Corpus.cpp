@@ -11,7 +11,7 @@ QString CorpusDir()
 
 QStringList CorpusBooks()
 {
-    QStringList books = QDir(CorpusDir()).entryList({QStringLiteral("*.txt.xz")}, QDir::Files, QDir::Name);
+    QStringList books = QDir(CorpusDir()).entryList({ QStringLiteral("*.txt.xz") }, QDir::Files, QDir::Name);
     for (QString& book : books)
         book.chop(int(qstrlen(".txt.xz")));
     return books;
@@ -20,7 +20,7 @@ QStringList CorpusBooks()
 QByteArray CorpusText(const QString& book)
 {
     QProcess xz;
-    xz.start(QStringLiteral("xz"), {QStringLiteral("-dc"), CorpusDir() + QLatin1Char('/') + book + ".txt.xz"});
+    xz.start(QStringLiteral("xz"), { QStringLiteral("-dc"), CorpusDir() + QLatin1Char('/') + book + ".txt.xz" });
     if (!xz.waitForFinished(60'000) || xz.exitStatus() != QProcess::NormalExit || xz.exitCode() != 0)
         return {};
     return xz.readAllStandardOutput();
