@@ -275,6 +275,9 @@ struct TLanding {
     int Score = 0;
     bool Own = true; // found by the text at or just before the position
     bool Exact = true; // the text at the position itself is there
+    // No other place near it matches as well: text that repeats (a filler
+    // line) places a position, but does not show that this is the same book.
+    bool Unique = true;
 };
 
 using TVerify = std::function<std::optional<TLanding>(qsizetype hit)>;
@@ -328,9 +331,13 @@ std::optional<TLanding> SearchAround(
                 if (!landing)
                     continue;
                 const qsizetype distance = std::abs(landing->At - predicted);
+                if (best && landing->Score == best->Score && landing->At != best->At)
+                    best->Unique = false;
                 if (!best || landing->Score > best->Score
                     || (landing->Score == best->Score && distance < bestDistance)) {
+                    const bool unique = !best || landing->Score > best->Score ? true : best->Unique;
                     best = landing;
+                    best->Unique = unique;
                     bestDistance = distance;
                 }
             }
@@ -367,9 +374,12 @@ public:
                 return std::nullopt;
             qsizetype at = hit;
             if (first > 0) {
+                // What the anchor holds before the needle must be there too,
+                // or a needle of common text would be found anywhere.
                 const TKeptList back = KeptBackward(FSource, hit, first);
-                if (!back.empty())
-                    at = back.front().At;
+                if (back.empty() || !Survives(CommonChars(after.Chars.substr(0, first), CharsOf(back)), first))
+                    return std::nullopt;
+                at = back.front().At;
             }
             const int afterCommon
                 = CommonChars(after.Chars, CharsOf(KeptForward(FSource, at, after.Chars.size() * ContextSpread)));
@@ -396,6 +406,10 @@ public:
                 return std::nullopt;
             const TKeptList rest = KeptForward(FSource, hit, before.size() - first);
             if (rest.size() < before.size() - first)
+                return std::nullopt;
+            const size_t tail = before.size() - first - length;
+            const TKeptList tailChars(rest.end() - qsizetype(tail), rest.end());
+            if (tail > 0 && !Survives(CommonChars(before.substr(first + length), CharsOf(tailChars)), tail))
                 return std::nullopt;
             const TKept& last = rest.back();
             const int beforeCommon
@@ -545,10 +559,12 @@ TCarriedPlace CarryPlaceOver(const TBookAnchors& old, const TPages& pages)
             trip->Landing = finder.ByBefore(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
     }
     // Another book may share a few lines with this one (a site's header on
-    // top of both): at least half of the positions must be found by their
-    // own text.
+    // top of both, filler lines): at least half of the positions must be
+    // found by their own text, and one of them in one place only.
     const auto own = std::count_if(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
-    if (own * 2 < qsizetype(trips.size()))
+    const bool unique = std::any_of(
+        trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value() && t.Landing->Unique; });
+    if (own * 2 < qsizetype(trips.size()) || !unique)
         return carried;
     carried.Found = true;
     for (TTrip* trip : order)
