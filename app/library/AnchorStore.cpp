@@ -1,6 +1,5 @@
 #include "app/library/AnchorStore.h"
 
-#include "app/library/BookmarkStore.h"
 #include "common/NarrowText.h"
 
 #include <QDir>
@@ -155,17 +154,18 @@ TSaveResult StoreBookAnchors(const QString& anchorFile, const TBookAnchors& anch
     return WriteFileAtomically(anchorFile, bytes);
 }
 
-TSaveResult UpdateBookAnchors(
-    const QString& anchorFile, const QString& key, const TPages& pages, int curPage, int lineInPage)
+QString AnchorFileBeside(const QString& markFile)
 {
-    if (key.isEmpty())
+    return QFileInfo(markFile).absolutePath() + u'/' + QLatin1String(AnchorFileName);
+}
+
+TSaveResult StoreChangedBookAnchors(const QString& anchorFile, const TBookAnchors& anchors)
+{
+    if (anchors.Key.isEmpty())
         return {};
-    const QString record = BuildMarkValue(pages, curPage);
-    const std::optional<TBookAnchors> stored = ReadBookAnchors(anchorFile, key);
-    if (record.isEmpty() && !stored)
-        return {};
-    const TBookAnchors anchors = MakeBookAnchors(key, pages, curPage, lineInPage);
-    if (stored && stored->Record == anchors.Record && stored->LineInPage == anchors.LineInPage)
+    const std::optional<TBookAnchors> stored = ReadBookAnchors(anchorFile, anchors.Key);
+    if (stored ? stored->Record == anchors.Record && stored->LineInPage == anchors.LineInPage
+               : anchors.Record.isEmpty())
         return {};
     return StoreBookAnchors(anchorFile, anchors);
 }

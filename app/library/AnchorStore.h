@@ -22,8 +22,10 @@ std::optional<TBookAnchors> ReadBookAnchors(const QString& anchorFile, const QSt
 // Replaces the book's line; anchors with an empty record delete it.
 TSaveResult StoreBookAnchors(const QString& anchorFile, const TBookAnchors& anchors);
 
-// Stores the anchors of the open book's record unless the file holds
-// anchors of that very record already; a book with an empty record loses its
-// line. Saves nothing and answers Ok when nothing had to change.
-TSaveResult UpdateBookAnchors(
-    const QString& anchorFile, const QString& key, const TPages& pages, int curPage, int lineInPage);
+// The anchor file beside the bookmark file markFile.
+QString AnchorFileBeside(const QString& markFile);
+
+// Stores anchors unless the file holds anchors of that very record already;
+// anchors with an empty record delete the book's line. Saves nothing and
+// answers Ok when nothing had to change. Any thread.
+TSaveResult StoreChangedBookAnchors(const QString& anchorFile, const TBookAnchors& anchors);
