@@ -64,7 +64,7 @@ void TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint,
         TLoadedBook book = LoadBook(fileName, layout, choiceFile, TEncodingChoice::Auto, &cancelled);
         book.OutgoingWritten = true;
         if (!book.Failed())
-            book.Record = ReadBookRecord(markFile, placeFile, fileName, book.Key);
+            book.Record = ReadBookRecord(markFile, placeFile, fileName, book.Key, book.Pages);
         return book;
     };
     ReadBook(fileName, FLongOpen, std::move(job), [=, this](TLoadedBook&& book) {

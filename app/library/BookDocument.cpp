@@ -1,5 +1,6 @@
 #include "app/library/BookDocument.h"
 
+#include "app/library/NewEdition.h"
 #include "app/model/PageConversion.h"
 #include "app/model/Pagination.h"
 #include "common/FolvaneFun.h"
@@ -114,7 +115,8 @@ TLoadedBook LoadBookAgain(const QString& path, const TPageLayout& layout, TEncod
     return book;
 }
 
-TBookRecord ReadBookRecord(const QString& markFile, const QString& placeFile, const QString& path, const QString& key)
+TBookRecord ReadBookRecord(
+    const QString& markFile, const QString& placeFile, const QString& path, const QString& key, const TPages& pages)
 {
     TBookRecord result;
     result.Record = ReadBookmarkRecord(markFile, key);
@@ -122,17 +124,17 @@ TBookRecord ReadBookRecord(const QString& markFile, const QString& placeFile, co
     result.Length = QFileInfo(path).size();
     result.StoredPlace = ReadBookPlace(placeFile, key);
     result.Place = result.StoredPlace;
-    // A book never seen under this key may be an earlier edition that grew:
-    // its marks and place carry over to the new key.
+    // A book never seen under this key may be a new edition of one read
+    // before: its marks and place carry over to the new key.
     if (result.Record.Ok && result.Record.Value.isEmpty() && !result.Place) {
-        if (const auto earlier = FindEarlierEdition(placeFile, path, result.Length, key)) {
-            const TMarkRead old = ReadBookmarkRecord(markFile, earlier->Key);
-            if (old.Ok && !old.Value.isEmpty()) {
-                result.Record.Value = old.Value;
-                if (StoreBookmarks(markFile, key, old.Value).Written)
-                    result.Stored = old.Value;
-            }
-            result.Place = TBookPlace { key, result.Length, earlier->Line, path };
+        const TCarriedPlace carried = CarryFromEarlierEdition(
+            { markFile, placeFile, AnchorFileBeside(markFile) }, path, result.Length, key, pages);
+        if (carried.Found) {
+            result.Record.Value = carried.Record;
+            if (!carried.Record.isEmpty() && StoreBookmarks(markFile, key, carried.Record).Written)
+                result.Stored = carried.Record;
+            result.Place = TBookPlace { key, result.Length, carried.LineInPage, path };
+            result.Approximated = carried.Approximated;
         }
     }
     return result;
@@ -143,6 +145,8 @@ TRecordWritten WriteRecordNow(const TRecordWrite& write)
     TRecordWritten written;
     if (write.Place)
         written.Place = StoreBookPlace(write.PlaceFile, *write.Place);
+    if (write.Anchors)
+        written.Anchors = StoreChangedBookAnchors(AnchorFileBeside(write.MarkFile), *write.Anchors);
     if (write.Marks)
         written.Marks = StoreBookmarks(write.MarkFile, write.Key, *write.Marks);
     return written;
@@ -164,6 +168,11 @@ QString TBookDocument::EncodingChoiceFile() const
 QString TBookDocument::PlaceFile() const
 {
     return QFileInfo(FMarkFile).absolutePath() + u'/' + QLatin1String(BookPlaceFileName);
+}
+
+QString TBookDocument::AnchorFile() const
+{
+    return AnchorFileBeside(FMarkFile);
 }
 
 TBookDocument::TAdoptResult TBookDocument::Adopt(TLoadedBook&& book, bool goToReadingPoint)
@@ -311,8 +320,8 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
             emit RecordWriteFailed(FMarkFile, written.Error);
     }
 
-    const TBookRecord stored
-        = book.Record ? std::move(*book.Record) : ReadBookRecord(FMarkFile, PlaceFile(), book.Path, book.Key);
+    const TBookRecord stored = book.Record ? std::move(*book.Record)
+                                           : ReadBookRecord(FMarkFile, PlaceFile(), book.Path, book.Key, book.Pages);
     emit BookAboutToChange();
     ++FSerial;
     FPath = book.Path;
@@ -327,6 +336,7 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     FRecordHeld = false;
     FFileLength = stored.Length;
     FStoredPlace = stored.StoredPlace;
+    FAnchoredRecord.reset();
     FLineInPage = goToReadingPoint && stored.Place ? std::clamp(stored.Place->Line, 0, LinesPerPage - 1) : 0;
 
     const QString& value = stored.Record.Value;
@@ -354,6 +364,8 @@ void TBookDocument::SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startP
     FCurPage = FPages.empty() ? 0 : std::min(startPage, PageCount() - 1) + 1;
     ResetDisplayState();
     emit BookChanged();
+    if (stored.Approximated)
+        emit PlaceApproximated();
 }
 
 void TBookDocument::ResetDisplayState()
@@ -433,6 +445,14 @@ QString TBookDocument::MarkValue() const
     return value;
 }
 
+std::pair<QString, int> TBookDocument::AnchoredRecord() const
+{
+    const QString value = BuildMarkValue(FPages, FCurPage);
+    if (!value.contains(u'^'))
+        return { value, 0 };
+    return { value, std::clamp(FLineInPage, 0, std::max(0, FPages[size_t(FCurPage - 1)].Lines.count() - 1)) };
+}
+
 TRecordWrite TBookDocument::PendingRecordWrite() const
 {
     TRecordWrite write { FMarkFile, PlaceFile(), FFileKey, std::nullopt, std::nullopt };
@@ -446,6 +466,9 @@ TRecordWrite TBookDocument::PendingRecordWrite() const
         if (value != FMarkRecord)
             write.Marks = value;
     }
+    // The text around every position, for a new edition to find them by.
+    if (FAnchoredRecord != AnchoredRecord())
+        write.Anchors = MakeBookAnchors(FFileKey, FPages, FCurPage, FLineInPage);
     return write;
 }
 
@@ -458,6 +481,12 @@ TMarkWrite TBookDocument::RecordWritten(const TRecordWrite& write, const TRecord
             FStoredPlace = write.Place;
         else
             emit RecordWriteFailed(PlaceFile(), written.Place.Error);
+    }
+    if (write.Anchors) {
+        if (written.Anchors)
+            FAnchoredRecord = { write.Anchors->Record, write.Anchors->LineInPage };
+        else
+            emit RecordWriteFailed(AnchorFile(), written.Anchors.Error);
     }
     if (write.Marks && written.Marks.Written)
         FMarkRecord = *write.Marks;

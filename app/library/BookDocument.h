@@ -11,6 +11,7 @@
 // one in, so nothing ever sees a half-switched book. A record that could not
 // be read when the book was opened is never overwritten.
 
+#include "app/library/AnchorStore.h"
 #include "app/library/BookPlaceStore.h"
 #include "app/library/BookmarkStore.h"
 #include "app/library/ChapterList.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What the page geometry is built from.
@@ -45,8 +47,12 @@ struct TBookRecord {
     std::optional<TBookPlace> StoredPlace;
     std::optional<TBookPlace> Place;
     qint64 Length = 0;
+    // Carried from an earlier edition, where a position's text was gone.
+    bool Approximated = false;
 };
-TBookRecord ReadBookRecord(const QString& markFile, const QString& placeFile, const QString& path, const QString& key);
+// pages: the book laid out, where positions of an earlier edition are looked for.
+TBookRecord ReadBookRecord(
+    const QString& markFile, const QString& placeFile, const QString& path, const QString& key, const TPages& pages);
 
 // A book read, keyed and laid out, not yet open.
 struct TLoadedBook {
@@ -79,10 +85,12 @@ struct TRecordWrite {
     // Empty optionals: that part needs no write.
     std::optional<QString> Marks;
     std::optional<TBookPlace> Place;
+    std::optional<TBookAnchors> Anchors; // to the anchor file beside MarkFile
 };
 struct TRecordWritten {
     TMarkWrite Marks { false, true, {} };
     TSaveResult Place;
+    TSaveResult Anchors;
 };
 TRecordWritten WriteRecordNow(const TRecordWrite& write);
 
@@ -114,6 +122,8 @@ public:
     // length, path and line in page of every book.
     QString EncodingChoiceFile() const;
     QString PlaceFile() const;
+    // The text around each stored position, for new editions of a book.
+    QString AnchorFile() const;
 
     enum class TAdoptResult { Opened, AlreadyOpen, Failed };
     // Makes book the open one unless it failed or has the open book's key.
@@ -216,6 +226,10 @@ signals:
     void ChaptersChanged();
     // The record of the book being left could not be written.
     void RecordWriteFailed(const QString& markFile, const QString& error);
+    // A new edition of a book was opened and some position of the earlier
+    // one had lost its text: it went to the nearest text before it. Once,
+    // right after BookChanged.
+    void PlaceApproximated();
 
 private:
     // startPage -1: the reading point of the record when goToReadingPoint is set.
@@ -226,6 +240,8 @@ private:
     // exact position it was read or carried at while still on its page.
     QString MarkValue() const;
     std::optional<TLinePos> CarriedOn(int pageIndex, const std::vector<TLinePos>& carried) const;
+    // The record and line in page the anchors of the open book are taken for.
+    std::pair<QString, int> AnchoredRecord() const;
 
     QString FMarkFile;
     QString FPath;
@@ -244,6 +260,9 @@ private:
     int FLineInPage = 0;
     qint64 FFileLength = 0;
     std::optional<TBookPlace> FStoredPlace;
+    // The record and line in page the stored anchors belong to; unknown
+    // until the first write after the book was swapped in.
+    std::optional<std::pair<QString, int>> FAnchoredRecord;
     int32_t FTotalChars = 0;
     // Positions read from the record or carried through a change of
     // encoding, with their file places once known.

@@ -96,22 +96,26 @@ TSaveResult StoreBookPlace(const QString& placeFile, const TBookPlace& place)
     return WriteFileAtomically(placeFile, bytes);
 }
 
-std::optional<TBookPlace> FindEarlierEdition(
-    const QString& placeFile, const QString& path, qint64 newLength, const QString& newKey)
+std::vector<TBookPlace> EarlierEditions(const QString& placeFile, const QString& path, const QString& newKey)
 {
     const std::vector<TBookPlace> places = ReadPlaces(placeFile);
     const QString name = QFileInfo(path).fileName();
+    std::vector<TBookPlace> editions;
     for (const bool samePath : { true, false }) {
         for (const TBookPlace& place : places) {
-            const bool matches = samePath ? place.Path == path : QFileInfo(place.Path).fileName() == name;
-            if (!matches || place.Length <= 0 || place.Length >= newLength
-                || place.Key.compare(newKey, Qt::CaseInsensitive) == 0)
-                continue;
-            if (PrefixDigest(path, place.Length).compare(place.Key, Qt::CaseInsensitive) == 0)
-                return place;
+            const bool matches
+                = samePath ? place.Path == path : place.Path != path && QFileInfo(place.Path).fileName() == name;
+            if (matches && place.Key.compare(newKey, Qt::CaseInsensitive) != 0)
+                editions.push_back(place);
         }
     }
-    return std::nullopt;
+    return editions;
+}
+
+bool GrewFrom(const QString& path, qint64 newLength, const TBookPlace& place)
+{
+    return place.Length > 0 && place.Length < newLength
+        && PrefixDigest(path, place.Length).compare(place.Key, Qt::CaseInsensitive) == 0;
 }
 
 TSaveResult StoreBookPlaces(const QString& placeFile, const std::vector<TBookPlace>& newPlaces)

@@ -31,9 +31,11 @@ TSaveResult StoreBookPlace(const QString& placeFile, const TBookPlace& place);
 // Several places with one write, each as StoreBookPlace would store it, in order.
 TSaveResult StoreBookPlaces(const QString& placeFile, const std::vector<TBookPlace>& places);
 
-// The recorded book that path now continues: recorded under the same path,
-// or failing that under the same file name, shorter than newLength, and
-// whose key is the digest of path's first Length bytes. Never the book of
-// newKey itself.
-std::optional<TBookPlace> FindEarlierEdition(
-    const QString& placeFile, const QString& path, qint64 newLength, const QString& newKey);
+// The recorded books that path may be a new edition of, the likeliest
+// first: those recorded under the same path, then those under the same file
+// name, newest first within each. Never the book of newKey itself.
+std::vector<TBookPlace> EarlierEditions(const QString& placeFile, const QString& path, const QString& newKey);
+
+// Whether the book of place is the first place.Length bytes of path, which
+// is newLength bytes long: an edition that only grew at its end.
+bool GrewFrom(const QString& path, qint64 newLength, const TBookPlace& place);

@@ -175,16 +175,17 @@ TEST_F(DocumentState, FailedWritesShowOneNoticeEachAndLoseNothingElse)
         ASSERT_TRUE(OpenBook(window, b, false));
         window.GoToPage(2);
     }
-    // The bookmarks and our own place file beside them, once each however often the book changes.
-    ASSERT_EQ(FLog.Notices.size(), 2) << FLog.Notices.join(u'|').toStdString();
+    // The bookmarks and our own place and anchor files beside them, once each however often the book changes.
+    ASSERT_EQ(FLog.Notices.size(), 3) << FLog.Notices.join(u'|').toStdString();
     for (const QString& notice : FLog.Notices)
         EXPECT_TRUE(notice.startsWith(QStringLiteral("无法保存文件\r\n"))) << notice.toStdString();
     const QString both = FLog.Notices.join(u'|');
     EXPECT_TRUE(both.contains(StatePath(QStringLiteral("Data/Mark.dat")))) << both.toStdString();
     EXPECT_TRUE(both.contains(StatePath(QStringLiteral("Data/Places.dat")))) << both.toStdString();
+    EXPECT_TRUE(both.contains(StatePath(QStringLiteral("Data/Anchors.dat")))) << both.toStdString();
     CloseWindow();
-    ASSERT_EQ(FLog.Notices.size(), 3);
-    EXPECT_TRUE(FLog.Notices[2].contains(StatePath(QStringLiteral("Files.his"))));
+    ASSERT_EQ(FLog.Notices.size(), 4);
+    EXPECT_TRUE(FLog.Notices[3].contains(StatePath(QStringLiteral("Files.his"))));
     // The settings and the folder history were still written.
     EXPECT_TRUE(QFileInfo(StatePath(QStringLiteral("Options.ini"))).isFile());
     EXPECT_TRUE(QFileInfo(StatePath(QStringLiteral("Folders.his"))).isFile());

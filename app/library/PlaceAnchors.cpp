@@ -1,0 +1,609 @@
+#include "app/library/PlaceAnchors.h"
+
+#include "app/library/BookmarkStore.h"
+#include "app/library/SourceText.h"
+#include "app/model/SourceLines.h"
+#include "common/Gbk.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iterator>
+
+namespace
+{
+
+// A run of blank lines longer than this ends a walk for context.
+constexpr int MaxLinesWalked = 64;
+// A needle of this many characters is rarely found twice in a book.
+constexpr int NeedleChars = 8;
+// A shorter run of text (a heading's number) is too common to look for.
+constexpr size_t MinNeedleChars = 3;
+// Needles tried on either side of a position whose first one failed.
+constexpr size_t MaxNeedlesEach = 3;
+// Inserted lines inside the context (an advertisement) must not hide the
+// text around it: the context compared is this many times the anchor.
+constexpr int ContextSpread = 3;
+// Hits looked at in one window; a needle found more often than this near
+// the position is not worth looking at further.
+constexpr int MaxHitsPerWindow = 256;
+constexpr qsizetype FirstWindow = 32 * 1024;
+// Positions whose first needle searched the whole text before a book with
+// none of them found is taken for another book.
+constexpr int MaxSearchesInVain = 3;
+// The ends of these paragraphs before a position stand in for it when its
+// own text is gone: dense near it, where the nearest survivor usually is.
+constexpr int BackParagraphs[] = { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32 };
+constexpr int FarthestBack = 32;
+
+bool IsAnchorChar(char32_t c)
+{
+    if (QChar::isSpace(c))
+        return false;
+    const QChar::Category category = QChar::category(c);
+    return category != QChar::Other_Control && category != QChar::Other_Format;
+}
+
+// One character kept for comparing: its bytes [At, End) in the working form.
+struct TKept {
+    qsizetype At = 0;
+    qsizetype End = 0;
+    char32_t Ch = 0;
+};
+using TKeptList = std::vector<TKept>;
+
+char32_t DecodeChar(const char* data, qsizetype at, qsizetype end)
+{
+    if (end - at == 1)
+        return uchar(data[at]);
+    const QString text = FromGbk(QByteArrayView(data + at, end - at));
+    if (text.isEmpty())
+        return 0xFFFD;
+    if (text.size() > 1 && text[0].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[0], text[1]);
+    return text[0].unicode();
+}
+
+// Appends the kept characters of bytes [from, to) of text, from a character
+// start, until out holds limit of them.
+void AppendKept(const QByteArray& text, qsizetype from, qsizetype to, size_t limit, TKeptList& out)
+{
+    const char* data = text.constData();
+    for (qsizetype at = from; at < to && out.size() < limit;) {
+        const qsizetype end = NextCharEnd(data, at, to);
+        const char32_t ch = DecodeChar(data, at, end);
+        if (IsAnchorChar(ch))
+            out.push_back({ at, end, ch });
+        at = end;
+    }
+}
+
+// A byte below the digits, or between them and the trail range, is never
+// part of a longer character, so a character starts after it.
+bool IsSingleByteChar(uchar b)
+{
+    return b < 0x30 || (b > 0x39 && b < 0x40);
+}
+
+// A character start at or before to - reach, or lineStart: a long line need
+// not be walked from its beginning.
+qsizetype CharStartBefore(const char* data, qsizetype lineStart, qsizetype to, qsizetype reach)
+{
+    for (qsizetype i = to - reach; i > lineStart; --i)
+        if (IsSingleByteChar(uchar(data[i - 1])))
+            return i;
+    return lineStart;
+}
+
+bool IsCharStart(const TSourceText& source, qsizetype at)
+{
+    const char* data = source.Text.constData();
+    const TLineSpan line = source.LineHolding(at);
+    qsizetype walk = CharStartBefore(data, line.Start, at, 0);
+    while (walk < at)
+        walk = NextCharEnd(data, walk, source.Text.size());
+    return walk == at;
+}
+
+// The first count kept characters from byte from on, across line ends.
+TKeptList KeptForward(const TSourceText& source, qsizetype from, size_t count)
+{
+    TKeptList out;
+    const qsizetype size = source.Text.size();
+    if (from < 0 || from >= size || count == 0)
+        return out;
+    TLineSpan line = source.LineHolding(from);
+    qsizetype at = from;
+    for (int lines = 0; out.size() < count && lines < MaxLinesWalked; ++lines) {
+        AppendKept(source.Text, at, line.Start + line.Length, count, out);
+        const qsizetype next = source.StartAfter(line.Start, line.Length);
+        if (next >= size)
+            break;
+        line = { line.Index + 1, next, source.LineAt(next).size() };
+        at = next;
+    }
+    return out;
+}
+
+// The last count kept characters before byte to, in text order.
+TKeptList KeptBackward(const TSourceText& source, qsizetype to, size_t count)
+{
+    TKeptList out;
+    to = std::min(to, source.Text.size());
+    if (to <= 0 || count == 0)
+        return out;
+    const char* data = source.Text.constData();
+    TLineSpan line = source.LineHolding(to - 1);
+    qsizetype end = std::min(to, line.Start + line.Length);
+    for (int lines = 0; out.size() < count && lines < MaxLinesWalked; ++lines) {
+        const size_t wanted = count - out.size();
+        TKeptList piece;
+        const qsizetype start = CharStartBefore(data, line.Start, end, qsizetype(wanted) * 4 + 8);
+        AppendKept(source.Text, start, end, SIZE_MAX, piece);
+        // Blanks between there and the end: the whole line then.
+        if (piece.size() < wanted && start > line.Start) {
+            piece.clear();
+            AppendKept(source.Text, line.Start, end, SIZE_MAX, piece);
+        }
+        const size_t take = std::min(wanted, piece.size());
+        out.insert(out.begin(), piece.end() - qsizetype(take), piece.end());
+        if (line.Start == 0)
+            break;
+        line = source.LineHolding(line.Start - 1);
+        end = line.Start + line.Length;
+    }
+    return out;
+}
+
+std::u32string CharsOf(const TKeptList& kept)
+{
+    std::u32string chars;
+    chars.reserve(kept.size());
+    for (const TKept& k : kept)
+        chars.push_back(k.Ch);
+    return chars;
+}
+
+// Where blanks or a line end stood between two kept characters, the stored
+// text holds a paragraph separator (itself a blank, so never kept): a needle
+// must not span it, since the new edition's bytes have something there.
+constexpr char32_t GapMark = 0x2029;
+
+QString TextOf(const TKeptList& kept)
+{
+    std::u32string chars;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0 && kept[i - 1].End != kept[i].At)
+            chars.push_back(GapMark);
+        chars.push_back(kept[i].Ch);
+    }
+    return QString::fromStdU32String(chars);
+}
+
+// An anchor text as compared (gap marks left out), and the needles to look
+// for: runs without a gap, cut into pieces of at most NeedleChars, each
+// given by its first character and length.
+struct TAnchorChars {
+    std::u32string Chars;
+    std::vector<std::pair<size_t, size_t>> Needles;
+};
+
+TAnchorChars AnchorChars(const QString& text)
+{
+    TAnchorChars anchor;
+    size_t runStart = 0;
+    auto endRun = [&] {
+        for (size_t at = runStart; at < anchor.Chars.size(); at += NeedleChars) {
+            const size_t length = std::min<size_t>(NeedleChars, anchor.Chars.size() - at);
+            if (length >= MinNeedleChars)
+                anchor.Needles.emplace_back(at, length);
+        }
+        runStart = anchor.Chars.size();
+    };
+    for (const char32_t c : text.toStdU32String()) {
+        if (c == GapMark)
+            endRun();
+        else
+            anchor.Chars.push_back(c);
+    }
+    endRun();
+    return anchor;
+}
+
+// Length of the longest common subsequence: how much of an anchor survives
+// in a context where characters were changed, dropped or inserted.
+int CommonChars(const std::u32string& a, const std::u32string& b)
+{
+    std::vector<int> row(b.size() + 1, 0);
+    for (char32_t ca : a) {
+        int diagonal = 0;
+        for (size_t j = 0; j < b.size(); ++j) {
+            const int above = row[j + 1];
+            row[j + 1] = ca == b[j] ? diagonal + 1 : std::max(row[j + 1], row[j]);
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Whether at least 60% (or 75%, strict) of the anchor's characters survive.
+bool Survives(int common, size_t anchorChars, bool strict = false)
+{
+    return anchorChars > 0 && common * (strict ? 4 : 10) >= int(anchorChars) * (strict ? 3 : 6);
+}
+
+TTextAnchor AnchorAt(const TSourceText& source, qsizetype at)
+{
+    TTextAnchor anchor;
+    anchor.At = at;
+    anchor.Before = TextOf(KeptBackward(source, at, AnchorBeforeChars));
+    anchor.After = TextOf(KeptForward(source, at, AnchorAfterChars));
+    qsizetype start = source.LineHolding(std::min(at, source.Text.size() - 1)).Start;
+    int paragraphs = 0;
+    const int* wanted = std::begin(BackParagraphs);
+    for (int lines = 0; start > 0 && wanted != std::end(BackParagraphs) && lines < 64 * FarthestBack; ++lines) {
+        const TLineSpan line = source.LineHolding(start - 1);
+        start = line.Start;
+        const TKeptList last = KeptBackward(source, line.Start + line.Length, AnchorBackChars);
+        if (last.empty() || last.back().End <= line.Start || ++paragraphs < *wanted)
+            continue;
+        anchor.Back.emplace_back(at - last.back().End, TextOf(last));
+        ++wanted;
+    }
+    return anchor;
+}
+
+qsizetype OffsetOf(const TSourceText& source, TLinePos pos)
+{
+    return source.LineStart(pos.LineIndex) + pos.Offset;
+}
+
+TLinePos PosOf(const TSourceText& source, qsizetype at)
+{
+    const TLineSpan line = source.LineHolding(at);
+    return { int32_t(std::min(at - line.Start, line.Length)), int32_t(line.Index) };
+}
+
+// Where an anchor was found: the position, and where the reader lands (the
+// position, or the nearest text before it that survived).
+struct TLanding {
+    qsizetype At = 0;
+    qsizetype Land = 0;
+    int Score = 0;
+    bool Own = true; // found by the text at or just before the position
+    bool Exact = true; // the text at the position itself is there
+    // No other place near it matches as well: text that repeats (a filler
+    // line) places a position, but does not show that this is the same book.
+    bool Unique = true;
+};
+
+using TVerify = std::function<std::optional<TLanding>(qsizetype hit)>;
+
+// The first place of needle in [from, to), or to.
+const char* FindBytes(const char* from, const char* to, const QByteArray& needle)
+{
+    if (to - from < needle.size())
+        return to;
+#if defined(__GLIBC__)
+    // glibc's memmem skips by pairs of bytes, several times faster on
+    // Chinese text than a byte-wise Horspool.
+    const void* found = memmem(from, size_t(to - from), needle.constData(), size_t(needle.size()));
+    return found ? static_cast<const char*>(found) : to;
+#else
+    return std::search(from, to, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+#endif
+}
+
+// The best landing that verify accepts among the hits of needle, looked for
+// in windows widening around predicted until the whole text is covered: the
+// highest score, and of those the nearest.
+std::optional<TLanding> SearchAround(
+    const QByteArray& text, const QByteArray& needle, qsizetype predicted, const TVerify& verify)
+{
+    if (needle.isEmpty())
+        return std::nullopt;
+    const qsizetype size = text.size();
+    predicted = std::clamp<qsizetype>(predicted, 0, size);
+    const char* data = text.constData();
+    qsizetype doneLo = predicted;
+    qsizetype doneHi = predicted;
+    for (qsizetype window = FirstWindow;; window *= 2) {
+        const qsizetype lo = std::max<qsizetype>(0, predicted - window);
+        const qsizetype hi = std::min(size, predicted + window);
+        std::optional<TLanding> best;
+        qsizetype bestDistance = 0;
+        int hits = 0;
+        // The part left of what was searched, then the part right of it;
+        // the needle may straddle either edge.
+        const std::pair<qsizetype, qsizetype> parts[]
+            = { { lo, std::min(size, doneLo + needle.size() - 1) }, { std::max(lo, doneHi - needle.size() + 1), hi } };
+        for (const auto& [from, to] : parts) {
+            for (const char* at = data + from; at < data + to && hits < MaxHitsPerWindow;) {
+                const char* found = FindBytes(at, data + to, needle);
+                if (found == data + to)
+                    break;
+                ++hits;
+                at = found + 1;
+                const auto landing = verify(found - data);
+                if (!landing)
+                    continue;
+                const qsizetype distance = std::abs(landing->At - predicted);
+                if (best && landing->Score == best->Score && landing->At != best->At)
+                    best->Unique = false;
+                if (!best || landing->Score > best->Score
+                    || (landing->Score == best->Score && distance < bestDistance)) {
+                    const bool unique = !best || landing->Score > best->Score ? true : best->Unique;
+                    best = landing;
+                    best->Unique = unique;
+                    bestDistance = distance;
+                }
+            }
+        }
+        if (best)
+            return best;
+        if (lo == 0 && hi == size)
+            return std::nullopt;
+        doneLo = lo;
+        doneHi = hi;
+    }
+}
+
+// Finds anchors of one edition in the text of another.
+class TAnchorFinder
+{
+public:
+    explicit TAnchorFinder(const TSourceText& source)
+        : FSource(source)
+    {
+    }
+
+    // By needle k of the text after the position, near predicted.
+    std::optional<TLanding> ByAfter(const TTextAnchor& anchor, size_t k, qsizetype predicted) const
+    {
+        const TAnchorChars after = AnchorChars(anchor.After);
+        const std::u32string before = AnchorChars(anchor.Before).Chars;
+        if (k >= after.Needles.size())
+            return std::nullopt;
+        const auto [first, length] = after.Needles[k];
+        const QByteArray needle = ToGbk(QString::fromStdU32String(after.Chars.substr(first, length)));
+        return SearchAround(FSource.Text, needle, predicted, [&](qsizetype hit) -> std::optional<TLanding> {
+            if (!IsCharStart(FSource, hit))
+                return std::nullopt;
+            qsizetype at = hit;
+            if (first > 0) {
+                // What the anchor holds before the needle must be there too,
+                // or a needle of common text would be found anywhere.
+                const TKeptList back = KeptBackward(FSource, hit, first);
+                if (back.empty() || !Survives(CommonChars(after.Chars.substr(0, first), CharsOf(back)), first))
+                    return std::nullopt;
+                at = back.front().At;
+            }
+            const int afterCommon
+                = CommonChars(after.Chars, CharsOf(KeptForward(FSource, at, after.Chars.size() * ContextSpread)));
+            if (!Survives(afterCommon, after.Chars.size()))
+                return std::nullopt;
+            const int beforeCommon
+                = CommonChars(before, CharsOf(KeptBackward(FSource, at, before.size() * ContextSpread)));
+            return TLanding { at, at, afterCommon + beforeCommon, true, true };
+        });
+    }
+
+    // By needle k of the text before the position, counted from its end.
+    std::optional<TLanding> ByBefore(const TTextAnchor& anchor, size_t k, qsizetype predicted) const
+    {
+        const std::u32string after = AnchorChars(anchor.After).Chars;
+        const TAnchorChars beforeChars = AnchorChars(anchor.Before);
+        const std::u32string& before = beforeChars.Chars;
+        if (k >= beforeChars.Needles.size())
+            return std::nullopt;
+        const auto [first, length] = beforeChars.Needles[beforeChars.Needles.size() - 1 - k];
+        const QByteArray needle = ToGbk(QString::fromStdU32String(before.substr(first, length)));
+        return SearchAround(FSource.Text, needle, predicted, [&](qsizetype hit) -> std::optional<TLanding> {
+            if (!IsCharStart(FSource, hit))
+                return std::nullopt;
+            const TKeptList rest = KeptForward(FSource, hit, before.size() - first);
+            if (rest.size() < before.size() - first)
+                return std::nullopt;
+            const size_t tail = before.size() - first - length;
+            const TKeptList tailChars(rest.end() - qsizetype(tail), rest.end());
+            if (tail > 0 && !Survives(CommonChars(before.substr(first + length), CharsOf(tailChars)), tail))
+                return std::nullopt;
+            const TKept& last = rest.back();
+            const int beforeCommon
+                = CommonChars(before, CharsOf(KeptBackward(FSource, last.End, before.size() * ContextSpread)));
+            if (!Survives(beforeCommon, before.size()))
+                return std::nullopt;
+            const TKeptList next = KeptForward(FSource, last.End, after.size() * ContextSpread);
+            const int afterCommon = CommonChars(after, CharsOf(next));
+            const bool exact = after.empty() || Survives(afterCommon, after.size());
+            const qsizetype at = next.empty() ? last.End : next.front().At;
+            return TLanding { at, exact ? at : last.At, afterCommon + beforeCommon, true, exact };
+        });
+    }
+
+    // By the end of a paragraph before the position, which must still end one.
+    std::optional<TLanding> ByBack(const std::pair<qint64, QString>& back, qsizetype predicted) const
+    {
+        const TAnchorChars backChars = AnchorChars(back.second);
+        const std::u32string& text = backChars.Chars;
+        if (backChars.Needles.empty())
+            return std::nullopt;
+        // The paragraph's own last characters.
+        const size_t first = backChars.Needles.back().first;
+        const QByteArray needle = ToGbk(QString::fromStdU32String(text.substr(first)));
+        return SearchAround(FSource.Text, needle, predicted - back.first - needle.size(),
+            [&](qsizetype hit) -> std::optional<TLanding> {
+                if (!IsCharStart(FSource, hit))
+                    return std::nullopt;
+                const TKeptList needleChars = KeptForward(FSource, hit, text.size() - first);
+                if (needleChars.empty() || !OnlyBlanksAfter(needleChars.back().End))
+                    return std::nullopt;
+                const int common
+                    = CommonChars(text, CharsOf(KeptBackward(FSource, needleChars.back().End, text.size() * 2)));
+                if (!Survives(common, text.size(), true))
+                    return std::nullopt;
+                const qsizetype last = needleChars.back().At;
+                return TLanding { last, last, common, false, false };
+            });
+    }
+
+    TLinePos PosOf(qsizetype at) const { return ::PosOf(FSource, at); }
+
+private:
+    // Whether the line holding at has nothing but blanks from at on.
+    bool OnlyBlanksAfter(qsizetype at) const
+    {
+        if (at >= FSource.Text.size())
+            return true;
+        const TLineSpan line = FSource.LineHolding(at);
+        const TKeptList kept = KeptForward(FSource, at, 1);
+        return kept.empty() || kept.front().At >= line.Start + line.Length;
+    }
+
+    const TSourceText& FSource;
+};
+
+// One position of the old record on its way to the new pages.
+struct TTrip {
+    const TTextAnchor* Anchor = nullptr;
+    std::optional<TLanding> Landing;
+};
+
+bool AnyFound(const std::vector<TTrip>& trips)
+{
+    return std::any_of(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
+}
+
+qsizetype Predicted(const std::vector<TTrip>& trips, const TTextAnchor& anchor)
+{
+    // The shift of the nearest position found so far.
+    const TTrip* nearest = nullptr;
+    for (const TTrip& trip : trips)
+        if (trip.Landing && trip.Landing->Own
+            && (!nearest || std::abs(trip.Anchor->At - anchor.At) < std::abs(nearest->Anchor->At - anchor.At)))
+            nearest = &trip;
+    return nearest ? anchor.At + (nearest->Landing->At - nearest->Anchor->At) : anchor.At;
+}
+
+} // namespace
+
+QString AnchorText(const QString& text)
+{
+    QString kept;
+    for (const char32_t c : text.toStdU32String())
+        if (IsAnchorChar(c))
+            kept += QString::fromUcs4(&c, 1);
+    return kept;
+}
+
+TBookAnchors MakeBookAnchors(const QString& key, const TPages& pages, int curPage, int lineInPage)
+{
+    TBookAnchors anchors;
+    anchors.Key = key;
+    anchors.Record = BuildMarkValue(pages, curPage);
+    const TSourceText* source = pages.Source().get();
+    if (!source || pages.empty())
+        return anchors;
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages.Bookmarked(i))
+            anchors.Marks.push_back(AnchorAt(*source, OffsetOf(*source, pages.Start(i))));
+    if (curPage > 1 && size_t(curPage) <= pages.size()) {
+        const TOnePage& page = pages[size_t(curPage - 1)];
+        anchors.LineInPage = std::clamp(lineInPage, 0, std::max(0, page.Lines.count() - 1));
+        anchors.ReadingPoint = AnchorAt(*source, OffsetOf(*source, pages.Start(size_t(curPage - 1))));
+        anchors.MiddleLine = AnchorAt(*source, OffsetOf(*source, page.LinePos[size_t(anchors.LineInPage)]));
+    }
+    return anchors;
+}
+
+TCarriedPlace CarryPlaceOver(const TBookAnchors& old, const TPages& pages)
+{
+    TCarriedPlace carried;
+    const TSourceText* source = pages.Source().get();
+    if (!source || pages.empty())
+        return carried;
+    const TAnchorFinder finder(*source);
+
+    std::vector<TTrip> trips;
+    for (const TTextAnchor& mark : old.Marks)
+        trips.push_back({ &mark, std::nullopt });
+    if (old.ReadingPoint)
+        trips.push_back({ &*old.ReadingPoint, std::nullopt });
+    if (old.MiddleLine)
+        trips.push_back({ &*old.MiddleLine, std::nullopt });
+    // In text order, so each search starts from the shift of the one before.
+    std::vector<TTrip*> order;
+    for (TTrip& trip : trips)
+        order.push_back(&trip);
+    std::stable_sort(
+        order.begin(), order.end(), [](const TTrip* a, const TTrip* b) { return a->Anchor->At < b->Anchor->At; });
+
+    // First each position by the text right after it: an edition of the
+    // same book finds most of them at once. Another book finds none, and is
+    // given up after a few of them have searched the whole text in vain.
+    int searched = 0;
+    for (TTrip* trip : order) {
+        if (searched++ == MaxSearchesInVain && !AnyFound(trips))
+            return carried;
+        trip->Landing = finder.ByAfter(*trip->Anchor, 0, Predicted(trips, *trip->Anchor));
+    }
+    if (!AnyFound(trips))
+        return carried;
+    for (TTrip* trip : order) {
+        for (size_t k = 1; !trip->Landing && k < MaxNeedlesEach; ++k)
+            trip->Landing = finder.ByAfter(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
+        for (size_t k = 0; !trip->Landing && k < MaxNeedlesEach; ++k)
+            trip->Landing = finder.ByBefore(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
+    }
+    // Another book may share a few lines with this one (a site's header on
+    // top of both, filler lines): at least half of the positions must be
+    // found by their own text, and one of them in one place only.
+    const auto own = std::count_if(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
+    const bool unique = std::any_of(
+        trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value() && t.Landing->Unique; });
+    if (own * 2 < qsizetype(trips.size()) || !unique)
+        return carried;
+    carried.Found = true;
+    for (TTrip* trip : order)
+        for (size_t k = 0; !trip->Landing && k < trip->Anchor->Back.size(); ++k)
+            trip->Landing = finder.ByBack(trip->Anchor->Back[k], Predicted(trips, *trip->Anchor));
+
+    auto pageOf = [&](const TTrip& trip) { return PageOfSourcePos(pages, finder.PosOf(trip.Landing->Land)); };
+    for (const TTrip& trip : trips)
+        carried.Approximated = carried.Approximated || (trip.Landing && !trip.Landing->Exact);
+
+    std::vector<int> marked;
+    for (size_t i = 0; i < old.Marks.size(); ++i)
+        if (trips[i].Landing)
+            marked.push_back(pageOf(trips[i]));
+    std::sort(marked.begin(), marked.end());
+    marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+    for (const int page : marked) {
+        if (!carried.Record.isEmpty())
+            carried.Record += u'|';
+        carried.Record += PositionText(pages.Start(size_t(page)));
+    }
+
+    const TTrip* reading = old.ReadingPoint ? &trips[old.Marks.size()] : nullptr;
+    const TTrip* middle = old.MiddleLine ? &trips[trips.size() - 1] : nullptr;
+    int readingPage = reading && reading->Landing ? pageOf(*reading) : -1;
+    if (middle && middle->Landing) {
+        const int middlePage = pageOf(*middle);
+        if (readingPage < 0)
+            readingPage = middlePage;
+        if (middlePage > readingPage) {
+            carried.LineInPage = LinesPerPage - 1;
+        } else if (middlePage == readingPage) {
+            const TOnePage& page = pages[size_t(middlePage)];
+            const TLinePos pos = finder.PosOf(middle->Landing->Land);
+            for (int i = 0; i < page.Lines.count() && page.LinePos[size_t(i)] <= pos; ++i)
+                carried.LineInPage = i;
+        }
+    }
+    if (readingPage > 0)
+        carried.Record += u'^' + PositionText(pages.Start(size_t(readingPage)));
+    return carried;
+}

@@ -1,0 +1,201 @@
+// The cost of carrying a book's marks and reading point over to a new
+// edition of it, beside md5sum of the new file (the cost of merely reading it
+// once), printed one "name: value unit" line per figure. The earlier edition
+// is a generated GBK book with two marks and a reading point; the new one
+// has a site's header line on top, an advertisement line every thousand
+// lines, LF instead of CR LF, UTF-8 with a signature and a chapter more. The
+// carry-over is timed as the reader runs it when the new edition first
+// opens: reading the state files, finding every position in the new text,
+// best of three. A book of the same name that is another book is timed too.
+//
+//   anchorbench [--mb N] [--dir FOLDER] [--seed S]
+
+#include "BookGenerator.h"
+#include "app/library/AnchorStore.h"
+#include "app/library/BookPlaceStore.h"
+#include "app/library/BookmarkStore.h"
+#include "app/library/NewEdition.h"
+#include "app/model/Pagination.h"
+#include "app/model/TextReader.h"
+#include "common/Gbk.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+
+void Print(const char* name, double value, const char* unit)
+{
+    std::printf("%s: %.2f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+void Target(const char* name, double ratio, double limit)
+{
+    std::printf("target_%s: %.3f (%.2f) %s\n", name, ratio, limit, ratio <= limit ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+double BestMs(const std::function<void()>& run)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+double Md5sumMs(const QString& path)
+{
+    return BestMs([&] {
+        QProcess md5sum;
+        md5sum.start(QStringLiteral("md5sum"), { path });
+        md5sum.waitForFinished(-1);
+    });
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+TLineFont BenchFont()
+{
+    TLineFont font;
+    font.Width = 640;
+    font.Height = 16;
+    return font;
+}
+
+bool LayOut(TPages& pages, const QString& path)
+{
+    const TTextFile text = ReadTextFile(path);
+    int32_t chars = 0;
+    return text.Encoding >= 0 && BuildPages(pages, text, BenchFont(), BenchFont(), 4, chars);
+}
+
+// The new edition as a site serves it, in the working form: header, an
+// advertisement every thousand lines, LF line ends, more at the end.
+QByteArray NewEditionText(const QByteArray& old, const QByteArray& more)
+{
+    const QByteArray advert = ToGbk(QStringLiteral("【公告】手机用户请到某某小说网阅读最新章节"));
+    QByteArray text = ToGbk(QStringLiteral("本书由某某小说网整理收集，更多好书请访问某某小说网")) + '\n';
+    text.reserve(old.size() + more.size() + (1 << 20));
+    int lines = 0;
+    for (qsizetype at = 0; at < old.size();) {
+        qsizetype end = old.indexOf("\r\n", at);
+        if (end < 0)
+            end = old.size();
+        text += QByteArrayView(old).sliced(at, end - at);
+        text += '\n';
+        if (++lines % 1000 == 0)
+            text += advert + '\n';
+        at = end + 2;
+    }
+    return text + QByteArray(more).replace("\r\n", "\n");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption(
+        { QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100") });
+    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Folder for the generated books."),
+        QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-anchorbench")) });
+    parser.addOption(
+        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("1") });
+    parser.addHelpOption();
+    parser.process(app);
+    const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
+    const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();
+    const QDir dir(parser.value(QStringLiteral("dir")));
+    QDir().mkpath(dir.path());
+    QDir().mkpath(dir.filePath(QStringLiteral("other")));
+    QDir().mkpath(dir.filePath(QStringLiteral("Data")));
+    const QString oldPath = dir.filePath(QStringLiteral("book.txt"));
+    const QString newPath = dir.filePath(QStringLiteral("new/book.txt"));
+    const QString otherPath = dir.filePath(QStringLiteral("other/book.txt"));
+    QDir().mkpath(dir.filePath(QStringLiteral("new")));
+    const TEditionFiles files { dir.filePath(QStringLiteral("Data/Mark.dat")),
+        dir.filePath(QStringLiteral("Data/Places.dat")), dir.filePath(QStringLiteral("Data/Anchors.dat")) };
+    for (const QString& file : { files.MarkFile, files.PlaceFile, files.AnchorFile })
+        QFile::remove(file);
+
+    // The earlier edition, read and marked.
+    const QByteArray old = MakeBook(bytes, TBookEncoding::Gbk, seed);
+    if (!WriteAll(oldPath, old)) {
+        std::fprintf(stderr, "anchorbench: cannot write %s\n", qPrintable(oldPath));
+        return 1;
+    }
+    TPages oldPages;
+    if (!LayOut(oldPages, oldPath)) {
+        std::fprintf(stderr, "anchorbench: cannot lay out %s\n", qPrintable(oldPath));
+        return 1;
+    }
+    const size_t count = oldPages.size();
+    oldPages.SetBookmarked(count / 5, true);
+    oldPages.SetBookmarked(count * 4 / 5, true);
+    const int reading = int(count * 3 / 5) + 1;
+    const QString oldKey = FileDigest(oldPath);
+    StoreBookPlace(files.PlaceFile, { oldKey, qint64(old.size()), 20, newPath });
+    StoreBookmarks(files.MarkFile, oldKey, BuildMarkValue(oldPages, reading));
+    StoreBookAnchors(files.AnchorFile, MakeBookAnchors(oldKey, oldPages, reading, 20));
+    oldPages = TPages();
+
+    // The new edition, in UTF-8 with a signature, and another book of the same name.
+    const QByteArray more = MakeBook(1 << 20, TBookEncoding::Gbk, seed + 1);
+    const QByteArray newText = NewEditionText(old, more);
+    if (!WriteAll(newPath, QByteArray("\xEF\xBB\xBF") + FromGbk(newText).toUtf8())
+        || !WriteAll(otherPath, MakeBook(bytes, TBookEncoding::Gbk, seed + 2))) {
+        std::fprintf(stderr, "anchorbench: cannot write the new editions\n");
+        return 1;
+    }
+    Print("book_mb", QFileInfo(newPath).size() / 1048576.0, "MiB");
+    const double md5 = Md5sumMs(newPath);
+    Print("md5sum_ms", md5, "ms");
+
+    TPages newPages;
+    if (!LayOut(newPages, newPath)) {
+        std::fprintf(stderr, "anchorbench: cannot lay out %s\n", qPrintable(newPath));
+        return 1;
+    }
+    const QString newKey = QStringLiteral("00000000000000000000000000000001");
+    TCarriedPlace carried;
+    const double carryMs = BestMs(
+        [&] { carried = CarryFromEarlierEdition(files, newPath, QFileInfo(newPath).size(), newKey, newPages); });
+    Print("carry_over_ms", carryMs, "ms");
+    Print("carried_positions", double(carried.Record.count(u'/')), "positions");
+    Target("carry_over_vs_md5sum", carryMs / md5, 0.10);
+    newPages = TPages();
+
+    // No position is found in another book; what that costs at most.
+    TPages otherPages;
+    if (!LayOut(otherPages, otherPath)) {
+        std::fprintf(stderr, "anchorbench: cannot lay out %s\n", qPrintable(otherPath));
+        return 1;
+    }
+    const double otherMd5 = Md5sumMs(otherPath);
+    TCarriedPlace none;
+    const double otherMs = BestMs(
+        [&] { none = CarryFromEarlierEdition(files, otherPath, QFileInfo(otherPath).size(), newKey, otherPages); });
+    Print("md5sum_other_book_ms", otherMd5, "ms");
+    Print("carry_over_other_book_ms", otherMs, "ms");
+    Print("other_book_found", none.Found ? 1 : 0, "");
+    Print("other_book_vs_md5sum", otherMs / otherMd5, "ratio");
+    return carried.Found && !none.Found ? 0 : 1;
+}
