@@ -38,6 +38,8 @@ void TReadingStatusBar::SetDocument(TBookDocument* document)
         return;
     connect(document, &TBookDocument::BookChanged, this, &TReadingStatusBar::ShowBook);
     connect(document, &TBookDocument::CurPageChanged, this, &TReadingStatusBar::ShowCurPage);
+    connect(document, &TBookDocument::PlaceApproximated, this,
+        [this] { SetNotice(QStringLiteral("这一版删去了上次读到的文字，已转到它之前最近的地方 ")); });
 }
 
 QString TReadingStatusBar::StatusText(int curPage, int pageCount, qint64 totalChars)

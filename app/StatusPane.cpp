@@ -18,6 +18,8 @@ TStatusPane::TStatusPane(const QString& name, const QIcon* glyph, QWidget* paren
     }
     FText = new QLabel(this);
     FText->setObjectName(name + QStringLiteral("Text"));
+    // Paths and book names come from outside: never read as markup.
+    FText->setTextFormat(Qt::PlainText);
     layout->addWidget(FText);
     layout->addStretch(0);
 }

@@ -4,8 +4,8 @@
 #include "app/UnitFolvane.h"
 #include "app/library/ChapterListCommand.h"
 #include "app/view/TextDrawer.h"
-#include "common/FileNameBytes.h"
 #include "common/AppPaths.h"
+#include "common/FileNameBytes.h"
 #include "common/TerminationSignals.h"
 
 #include <QApplication>
