@@ -3,6 +3,7 @@
 #include "app/Prompter.h"
 #include "app/view/PagePublicMsg.h"
 #include "app/view/Paper.h"
+#include "dialogs/SpeechTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,7 +110,8 @@ bool IsSystemFile(const QString& path)
 
 } // namespace
 
-TFrmOptions::TFrmOptions(TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent)
+TFrmOptions::TFrmOptions(
+    TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent, TSpeaker* speaker)
     : QDialog(parent)
     , FSettings(settings)
     , FPrompter(prompter)
@@ -135,6 +137,8 @@ TFrmOptions::TFrmOptions(TSettings& settings, TPrompter& prompter, const QString
     RzPageControl1->addTab(TabSheet2, QStringLiteral("纸张"));
     RzPageControl1->addTab(TabSheet3, QStringLiteral("阅读器"));
     RzPageControl1->addTab(TabSheet4, QStringLiteral("历史记录"));
+    TabSheetSpeech = new TSpeechTab(speaker);
+    RzPageControl1->addTab(TabSheetSpeech, QStringLiteral("朗读"));
 
     RzCheckBox2 = MakeCheckBox(TabSheet1, "RzCheckBox2", QStringLiteral("打开文件时自动定位到上次阅读点"), 20);
     RzCheckBox3 = MakeCheckBox(TabSheet1, "RzCheckBox3", QStringLiteral("滚屏到底部时自动打开文件列表中下一文件"), 46);
@@ -208,6 +212,7 @@ void TFrmOptions::Fill()
     RzCheckBox4->setChecked(FSettings.SmoothFont);
     RzCheckBox7->setChecked(FSettings.ShowMarkInPage);
     CheckBoxReopenLast->setChecked(FSettings.ReopenLastBook);
+    TabSheetSpeech->Fill(FSettings);
     FillPictureList(QDir(FAppDir).filePath(PictureFolder));
     FViewerColor = QColor(RgbFromColorRef(FSettings.ViewerColor));
     PaintSwatch(RzPanel3, FViewerColor);
@@ -333,6 +338,7 @@ void TFrmOptions::RzButton1Click()
     s.SmoothFont = RzCheckBox4->isChecked();
     s.ShowMarkInPage = RzCheckBox7->isChecked();
     s.ReopenLastBook = CheckBoxReopenLast->isChecked();
+    TabSheetSpeech->Store(s);
     s.ViewerColor = ColorRefFromRgb(FViewerColor.rgb());
     s.PageColor = ColorRefFromRgb(FPageColor.rgb());
     s.UseBg = RzCheckBox1->isChecked();
@@ -349,9 +355,10 @@ void TFrmOptions::RzButton1Click()
     accept();
 }
 
-bool ShowOptionsDialog(QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir)
+bool ShowOptionsDialog(
+    QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir, TSpeaker* speaker)
 {
-    TFrmOptions dialog(settings, prompter, appDir, parent);
+    TFrmOptions dialog(settings, prompter, appDir, parent, speaker);
     dialog.Fill();
     return dialog.exec() == QDialog::Accepted;
 }

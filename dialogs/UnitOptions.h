@@ -15,13 +15,17 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class TPrompter;
+class TSpeaker;
+class TSpeechTab;
 
 class TFrmOptions : public QDialog
 {
     Q_OBJECT
 public:
     // appDir is the program folder, holding "PagePic".
-    TFrmOptions(TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent = nullptr);
+    // speaker lists the voices of the 朗读 tab and says its sample.
+    TFrmOptions(TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent = nullptr,
+        TSpeaker* speaker = nullptr);
 
     // Fills the controls from the settings given at construction.
     void Fill();
@@ -56,6 +60,7 @@ private:
     QWidget* TabSheet2 = nullptr;
     QWidget* TabSheet3 = nullptr;
     QWidget* TabSheet4 = nullptr;
+    TSpeechTab* TabSheetSpeech = nullptr;
     QCheckBox* RzCheckBox2 = nullptr;
     QCheckBox* RzCheckBox3 = nullptr;
     QCheckBox* RzCheckBox4 = nullptr;
@@ -82,6 +87,8 @@ private:
 // Shows the dialog modally. On OK the edited values are in settings and the
 // result is true: history sizes and clearing, reading-point restore,
 // next-file opening, smooth text, the bookmark symbol, ViewerColor,
-// PageColor, UseBg (off when the chosen picture cannot be read) and BgFile.
-// On cancel settings is untouched and the result is false.
-bool ShowOptionsDialog(QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir);
+// PageColor, UseBg (off when the chosen picture cannot be read), BgFile and
+// the voice, rate and pitch of reading aloud. On cancel settings is untouched
+// and the result is false.
+bool ShowOptionsDialog(
+    QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir, TSpeaker* speaker = nullptr);

@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth x11-apps
   dpkg-dev file desktop-file-utils xz-utils clang-format
   fonts-arphic-uming
+  qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
 )
 if [ "${1:-}" = fuzz ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev)

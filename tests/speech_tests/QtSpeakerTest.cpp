@@ -1,0 +1,21 @@
+#include "app/speech/QtSpeaker.h"
+
+#include <gtest/gtest.h>
+
+// The installed engine, where there is one: with the packages of
+// scripts/setup.sh it lists espeak-ng's Mandarin voice.
+TEST(QtSpeaker, TheInstalledEngineListsAChineseVoiceOrSaysWhatToInstall)
+{
+    TQtSpeaker speaker;
+    const TSpeechReady ready = speaker.Ready();
+    if (!ready) {
+        EXPECT_TRUE(ready.Problem.contains(QStringLiteral("espeak-ng"))) << ready.Problem.toStdString();
+        GTEST_SKIP() << "no speech engine with a Chinese voice: " << ready.Problem.toStdString();
+    }
+    const QList<TVoice> voices = speaker.ChineseVoices();
+    ASSERT_FALSE(voices.isEmpty());
+    for (const TVoice& voice : voices) {
+        EXPECT_FALSE(voice.Name.isEmpty());
+        EXPECT_TRUE(voice.Language.startsWith(QStringLiteral("zh"))) << voice.Language.toStdString();
+    }
+}
