@@ -3,6 +3,8 @@
 #include <QTextToSpeech>
 #include <QVoice>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -21,9 +23,39 @@ QString NoChineseVoiceMessage()
                           "请安装 espeak-ng 和 speech-dispatcher-espeak-ng（带有普通话语音）后重新启动本程序。");
 }
 
-bool IsChinese(const QLocale& locale)
+// speech-dispatcher names Mandarin "cmn", which QLocale does not know: the
+// voice's name says it then.
+bool IsChinese(const QVoice& voice)
 {
-    return locale.language() == QLocale::Chinese;
+    if (voice.locale().language() == QLocale::Chinese)
+        return true;
+    static const QStringList words { QStringLiteral("Chinese"), QStringLiteral("Mandarin"),
+        QStringLiteral("Cantonese") };
+    return std::any_of(words.cbegin(), words.cend(),
+        [&](const QString& word) { return voice.name().contains(word, Qt::CaseInsensitive); });
+}
+
+// The engine lists the voices of its current locale only.
+QList<QVoice> ChineseQVoices(QTextToSpeech& engine)
+{
+    QList<QVoice> voices;
+    const QLocale before = engine.locale();
+    for (const QLocale& locale : engine.availableLocales()) {
+        engine.setLocale(locale);
+        for (const QVoice& voice : engine.availableVoices())
+            if (IsChinese(voice) && !voices.contains(voice))
+                voices.append(voice);
+    }
+    engine.setLocale(before);
+    // Mandarin first, and a voice before its variants ("…+Adam"): the first
+    // is the one used when none is chosen.
+    const auto rank = [](const QVoice& voice) {
+        const bool mandarin = voice.name().contains(QStringLiteral("Mandarin"), Qt::CaseInsensitive)
+            || voice.locale().territory() == QLocale::China;
+        return std::pair(!mandarin, voice.name().contains(u'+'));
+    };
+    std::stable_sort(voices.begin(), voices.end(), [&](const QVoice& a, const QVoice& b) { return rank(a) < rank(b); });
+    return voices;
 }
 
 } // namespace
@@ -70,15 +102,8 @@ QList<TVoice> TQtSpeaker::ChineseVoices() const
     if (!engine)
         return {};
     QList<TVoice> voices;
-    const QLocale before = engine->locale();
-    for (const QLocale& locale : engine->availableLocales()) {
-        if (!IsChinese(locale))
-            continue;
-        engine->setLocale(locale);
-        for (const QVoice& voice : engine->availableVoices())
-            voices.append({ voice.name(), voice.locale().bcp47Name() });
-    }
-    engine->setLocale(before);
+    for (const QVoice& voice : ChineseQVoices(*engine))
+        voices.append({ voice.name(), voice.locale().bcp47Name() });
     return voices;
 }
 
@@ -104,28 +129,16 @@ void TQtSpeaker::Say(const QString& text)
         emit Failed(NoEngineMessage());
         return;
     }
-    // The voice is looked for under each Chinese locale: the engine lists
-    // the voices of its current locale only.
-    std::optional<QVoice> chosen;
-    for (const QLocale& locale : engine->availableLocales()) {
-        if (!IsChinese(locale))
-            continue;
-        engine->setLocale(locale);
-        for (const QVoice& voice : engine->availableVoices()) {
-            if (!chosen || voice.name() == FVoice)
-                chosen = voice;
-            if (voice.name() == FVoice)
-                break;
-        }
-        if (chosen && chosen->name() == FVoice)
-            break;
-    }
-    if (!chosen) {
+    const QList<QVoice> voices = ChineseQVoices(*engine);
+    if (voices.isEmpty()) {
         emit Failed(NoChineseVoiceMessage());
         return;
     }
-    engine->setLocale(chosen->locale());
-    engine->setVoice(*chosen);
+    const auto named
+        = std::find_if(voices.cbegin(), voices.cend(), [&](const QVoice& voice) { return voice.name() == FVoice; });
+    const QVoice& chosen = named == voices.cend() ? voices.first() : *named;
+    engine->setLocale(chosen.locale());
+    engine->setVoice(chosen);
     engine->setRate(FRate);
     engine->setPitch(FPitch);
     FSaying = true;

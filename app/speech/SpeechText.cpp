@@ -10,6 +10,8 @@ namespace
 
 const QString Enders = QStringLiteral("。！？!?；;…");
 const QString Closers = QStringLiteral("”’」』）)》〉】〕\"'");
+// After "！”" these go on with the sentence the quote stood in: "听到“火警！”的喊声".
+const QString Continuers = QStringLiteral("的地得之等");
 const QString Commas = QStringLiteral("，,、：:");
 const QString Quotes = QStringLiteral("“”‘’「」『』《》〈〉【】〔〕（）()[]{}<>\"'﹁﹂﹃﹄");
 const QString Decoration = QStringLiteral("*#=~_|^`@\\/＊＃＝～＿｜＾＠＼／☆★◆◇■□●○◎※→←↑↓─━═·•§");
@@ -108,6 +110,20 @@ private:
     std::array<std::optional<QByteArray>, LinesPerPage> FShown;
 };
 
+// Whether the first character after blanks from byte at of line closes a
+// quote or bracket: "？ ”" closes the sentence as "？”" does.
+bool CloserFollows(QByteArrayView line, int at)
+{
+    while (at < line.size()) {
+        const int length = GbkCharLength(line, at);
+        const QString c = FromGbk(line.sliced(at, length));
+        if (!IsSpace(c))
+            return Closers.contains(c);
+        at += length;
+    }
+    return false;
+}
+
 // Where a sentence may be cut when it grows too long.
 struct TCut {
     qsizetype ShownLength = 0;
@@ -138,6 +154,7 @@ std::optional<TSpokenSentence> ReadSentence(TShownLines& lines, TReadPoint from,
     TSpokenSentence sentence;
     bool started = false;
     bool ended = false;
+    bool quoteClosed = false; // the last character closed a quote after an ender
     int chars = 0;
     std::optional<TCut> cut;
     closedByPunctuation = false;
@@ -172,10 +189,15 @@ std::optional<TSpokenSentence> ReadSentence(TShownLines& lines, TReadPoint from,
         }
         const bool isEnder = Enders.contains(c)
             || (c == u"." && (at + 1 >= bytes.size() || IsSpace(QChar::fromLatin1(bytes[at + 1]))));
-        if (ended && !isEnder && !Closers.contains(c)) {
-            sentence.Next = { page, line, at };
-            break;
+        if (ended && !isEnder && !Closers.contains(c) && !(IsSpace(c) && CloserFollows(bytes, at + length))) {
+            if (!(quoteClosed && Continuers.contains(c))) {
+                sentence.Next = { page, line, at };
+                break;
+            }
+            ended = false;
+            closedByPunctuation = false;
         }
+        quoteClosed = ended && Closers.contains(c);
         sentence.Shown += c;
         AddToParts(sentence.Parts, page, line, at, at + length);
         at += length;

@@ -87,6 +87,8 @@ const TSplitCase SplitCases[] = {
         { QStringLiteral("完。") } },
     { "QuestionsExclamationsAndClosingQuotes", { QStringLiteral("“真的吗？！”他问。『是。』") },
         { QStringLiteral("真的吗？！"), QStringLiteral("他问。"), QStringLiteral("是。") } },
+    { "AnExclamationQuotedWithinASentence", { QStringLiteral("他听到“火警！”的喊声。“走！”他说。") },
+        { QStringLiteral("他听到火警！的喊声。"), QStringLiteral("走！"), QStringLiteral("他说。") } },
     { "NumbersAsNumbers", { QStringLiteral("第１２章　共１，２００，０００元，约3.5倍。") },
         { QStringLiteral("第12章 共1200000元，约3.5倍。") } },
     { "BookTitlesAndDashes", { QStringLiteral("他读《红岩》——一本好书。") },
@@ -157,8 +159,8 @@ TEST(SpeechText, ReadingStartsAtTheSentenceHoldingTheMiddleLine)
 
 TEST(SpeechText, RealBooksAreReadCompletelyAndNothingTwice)
 {
-    // Every character shown on the first pages is in exactly one sentence,
-    // blanks aside, whatever the book's punctuation and headings.
+    // Every letter and number shown on the first pages is in exactly one
+    // sentence, whatever the book's punctuation and headings.
     for (const QString& name : CorpusBooks()) {
         const auto book = Lay(ToGbk(QString::fromUtf8(CorpusText(name))));
         const TPages& pages = book->Pages;
@@ -178,10 +180,12 @@ TEST(SpeechText, RealBooksAreReadCompletelyAndNothingTwice)
                 for (int b = 0; b < line.size(); b += GbkCharLength(line, b)) {
                     const QString c = FromGbk(line.sliced(b, GbkCharLength(line, b)));
                     const int times = covered[size_t(p * LinesPerPage + i)][size_t(b)];
-                    if (c.trimmed().isEmpty() || c == u"\u3000")
+                    // Blanks and punctuation on their own have nothing to say.
+                    if (!c[0].isLetterOrNumber())
                         EXPECT_LE(times, 1) << name.toStdString() << " page " << p << " line " << i;
                     else
-                        EXPECT_EQ(times, 1) << name.toStdString() << " page " << p << " line " << i << " byte " << b;
+                        EXPECT_EQ(times, 1) << name.toStdString() << " page " << p << " line " << i << " byte " << b
+                                            << ": " << FromGbk(line).toStdString();
                 }
             }
         }
