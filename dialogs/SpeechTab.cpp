@@ -58,6 +58,11 @@ TSpeechTab::TSpeechTab(TSpeaker* speaker, QWidget* parent)
     LabelSpeechStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelSpeechStatus->hide();
     connect(ButtonTryVoice, &QPushButton::clicked, this, &TSpeechTab::ButtonTryVoiceClick);
+    if (FSpeaker)
+        connect(FSpeaker, &TSpeaker::ReadyChanged, this, [this] {
+            if (isVisible() && !FVoicesFilled)
+                FillVoices();
+        });
 }
 
 void TSpeechTab::Fill(const TSettings& settings)
@@ -88,17 +93,19 @@ void TSpeechTab::showEvent(QShowEvent* event)
 
 void TSpeechTab::FillVoices()
 {
-    FVoicesFilled = true;
     const TSpeechReady ready = FSpeaker ? FSpeaker->Ready() : TSpeechReady { false, QStringLiteral("朗读不可用。") };
     if (!ready) {
-        // The settings are kept as they are; only trying them is not possible.
-        FVoicesFilled = false;
+        // The settings are kept as they are; only trying them is not possible yet.
         ComboBoxVoice->setEnabled(false);
         ButtonTryVoice->hide();
-        LabelSpeechStatus->setText(ready.Problem);
+        LabelSpeechStatus->setText(ready.Starting ? QStringLiteral("正在启动语音引擎……") : ready.Problem);
         LabelSpeechStatus->show();
         return;
     }
+    FVoicesFilled = true;
+    ComboBoxVoice->setEnabled(true);
+    ButtonTryVoice->show();
+    LabelSpeechStatus->hide();
     ComboBoxVoice->clear();
     for (const TVoice& voice : FSpeaker->ChineseVoices())
         ComboBoxVoice->addItem(voice.Name + QStringLiteral(" (") + voice.Language + u')', voice.Name);

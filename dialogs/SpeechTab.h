@@ -2,7 +2,8 @@
 // The 朗读 tab of the options dialog: the voice, rate and pitch of reading
 // aloud, and a 试听 button that says a sample with them. The voices are asked
 // of the engine when the tab is first shown, since starting the engine may
-// take a moment; without an engine the tab says what to install.
+// take seconds (the tab says so meanwhile); without an engine or a Chinese
+// voice the tab says what to install.
 
 #include "app/model/SettingsStore.h"
 

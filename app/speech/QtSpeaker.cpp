@@ -60,56 +60,127 @@ QList<QVoice> ChineseQVoices(QTextToSpeech& engine)
 
 } // namespace
 
+// The engine's side, on the speaker's thread. Every call to the speaker goes
+// back through its event loop; a speaker already gone gets none.
+class TSpeechEngineWorker : public QObject
+{
+public:
+    explicit TSpeechEngineWorker(TQtSpeaker* speaker)
+        : FSpeaker(speaker)
+    {
+    }
+
+    void Start()
+    {
+        const QStringList engines = QTextToSpeech::availableEngines();
+        if (!engines.isEmpty()) {
+            FEngine = new QTextToSpeech(engines.contains(PreferredEngine) ? PreferredEngine : engines.first(), this);
+            if (FEngine->state() == QTextToSpeech::Error) {
+                delete FEngine;
+                FEngine = nullptr;
+            }
+        }
+        TSpeechReady ready { true, {}, false };
+        QList<TVoice> voices;
+        if (FEngine) {
+            FVoices = ChineseQVoices(*FEngine);
+            for (const QVoice& voice : std::as_const(FVoices))
+                voices.append({ voice.name(), voice.locale().bcp47Name() });
+            connect(FEngine, &QTextToSpeech::stateChanged, this, &TSpeechEngineWorker::StateChanged);
+        }
+        if (!FEngine)
+            ready = { false, NoEngineMessage(), false };
+        else if (voices.isEmpty())
+            ready = { false, NoChineseVoiceMessage(), false };
+        Post([ready, voices](TQtSpeaker& s) { s.EngineStarted(ready, voices); });
+    }
+
+    void Say(quint64 utterance, const QString& text, const QString& voiceName, double rate, double pitch)
+    {
+        FUtterance = utterance;
+        FHeard = false;
+        if (!FEngine || FVoices.isEmpty()) {
+            Post([utterance](TQtSpeaker& s) { s.EngineFailed(utterance, NoChineseVoiceMessage()); });
+            return;
+        }
+        const auto named = std::find_if(
+            FVoices.cbegin(), FVoices.cend(), [&](const QVoice& voice) { return voice.name() == voiceName; });
+        const QVoice& voice = named == FVoices.cend() ? FVoices.first() : *named;
+        FEngine->setLocale(voice.locale());
+        FEngine->setVoice(voice);
+        FEngine->setRate(rate);
+        FEngine->setPitch(pitch);
+        FEngine->say(text);
+    }
+
+    void Stop()
+    {
+        FUtterance = 0;
+        if (FEngine)
+            FEngine->stop();
+    }
+
+private:
+    void StateChanged(QTextToSpeech::State state)
+    {
+        const quint64 utterance = FUtterance;
+        if (utterance == 0)
+            return;
+        switch (state) {
+        case QTextToSpeech::Speaking:
+            FHeard = true;
+            Post([utterance](TQtSpeaker& s) { s.EngineSpeaking(utterance); });
+            break;
+        case QTextToSpeech::Ready:
+            // A Ready before Speaking belongs to what was said before.
+            if (FHeard)
+                Post([utterance](TQtSpeaker& s) { s.EngineFinished(utterance); });
+            break;
+        case QTextToSpeech::Error: {
+            const QString message = QStringLiteral("朗读出错：%1").arg(FEngine->errorString());
+            Post([utterance, message](TQtSpeaker& s) { s.EngineFailed(utterance, message); });
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    template <typename TCall> void Post(TCall call)
+    {
+        QMetaObject::invokeMethod(
+            FSpeaker, [speaker = FSpeaker, call] { call(*speaker); }, Qt::QueuedConnection);
+    }
+
+    TQtSpeaker* FSpeaker;
+    QTextToSpeech* FEngine = nullptr;
+    QList<QVoice> FVoices;
+    quint64 FUtterance = 0;
+    bool FHeard = false;
+};
+
 TQtSpeaker::TQtSpeaker(QObject* parent)
     : TSpeaker(parent)
+    , FWorker(new TSpeechEngineWorker(this))
 {
+    FThread.setObjectName(QStringLiteral("Speech"));
+    FWorker->moveToThread(&FThread);
+    connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
+    FThread.start();
 }
 
-TQtSpeaker::~TQtSpeaker() = default;
-
-QTextToSpeech* TQtSpeaker::Engine() const
+TQtSpeaker::~TQtSpeaker()
 {
-    if (FTried)
-        return FEngine;
-    FTried = true;
-    const QStringList engines = QTextToSpeech::availableEngines();
-    if (engines.isEmpty())
-        return nullptr;
-    auto* self = const_cast<TQtSpeaker*>(this);
-    FEngine = new QTextToSpeech(engines.contains(PreferredEngine) ? PreferredEngine : engines.first(), self);
-    if (FEngine->state() == QTextToSpeech::Error) {
-        delete FEngine;
-        FEngine = nullptr;
-        return nullptr;
-    }
-    connect(FEngine, &QTextToSpeech::stateChanged, self,
-        [self](QTextToSpeech::State state) { self->EngineStateChanged(int(state)); });
-    return FEngine;
+    FThread.quit();
+    FThread.wait();
 }
 
-TSpeechReady TQtSpeaker::Ready() const
+TSpeechReady TQtSpeaker::Ready()
 {
-    if (!Engine())
-        return { false, NoEngineMessage() };
-    if (ChineseVoices().isEmpty())
-        return { false, NoChineseVoiceMessage() };
-    return { true, {} };
-}
-
-QList<TVoice> TQtSpeaker::ChineseVoices() const
-{
-    QTextToSpeech* engine = Engine();
-    if (!engine)
-        return {};
-    QList<TVoice> voices;
-    for (const QVoice& voice : ChineseQVoices(*engine))
-        voices.append({ voice.name(), voice.locale().bcp47Name() });
-    return voices;
-}
-
-void TQtSpeaker::SetVoice(const QString& name)
-{
-    FVoice = name;
+    if (!std::exchange(FStartAsked, true))
+        QMetaObject::invokeMethod(
+            FWorker, [worker = FWorker] { worker->Start(); }, Qt::QueuedConnection);
+    return FReady;
 }
 
 void TQtSpeaker::SetRate(double rate)
@@ -124,58 +195,46 @@ void TQtSpeaker::SetPitch(double pitch)
 
 void TQtSpeaker::Say(const QString& text)
 {
-    QTextToSpeech* engine = Engine();
-    if (!engine) {
-        emit Failed(NoEngineMessage());
-        return;
-    }
-    const QList<QVoice> voices = ChineseQVoices(*engine);
-    if (voices.isEmpty()) {
-        emit Failed(NoChineseVoiceMessage());
-        return;
-    }
-    const auto named
-        = std::find_if(voices.cbegin(), voices.cend(), [&](const QVoice& voice) { return voice.name() == FVoice; });
-    const QVoice& chosen = named == voices.cend() ? voices.first() : *named;
-    engine->setLocale(chosen.locale());
-    engine->setVoice(chosen);
-    engine->setRate(FRate);
-    engine->setPitch(FPitch);
+    Ready();
+    const quint64 utterance = ++FUtterance;
     FSaying = true;
-    FHeard = false;
-    engine->say(text);
+    QMetaObject::invokeMethod(
+        FWorker,
+        [worker = FWorker, utterance, text, voice = FVoice, rate = FRate, pitch = FPitch] {
+            worker->Say(utterance, text, voice, rate, pitch);
+        },
+        Qt::QueuedConnection);
 }
 
 void TQtSpeaker::Stop()
 {
-    const bool saying = std::exchange(FSaying, false);
-    if (FEngine)
-        FEngine->stop();
-    if (saying)
+    QMetaObject::invokeMethod(
+        FWorker, [worker = FWorker] { worker->Stop(); }, Qt::QueuedConnection);
+    if (std::exchange(FSaying, false))
         emit Finished();
 }
 
-void TQtSpeaker::EngineStateChanged(int state)
+void TQtSpeaker::EngineStarted(const TSpeechReady& ready, const QList<TVoice>& voices)
 {
-    if (!FSaying)
-        return;
-    switch (QTextToSpeech::State(state)) {
-    case QTextToSpeech::Speaking:
-        if (!std::exchange(FHeard, true))
-            emit Started();
-        break;
-    case QTextToSpeech::Ready:
-        // A Ready before Speaking belongs to what was said before this Say.
-        if (FHeard) {
-            FSaying = false;
-            emit Finished();
-        }
-        break;
-    case QTextToSpeech::Error:
-        FSaying = false;
-        emit Failed(QStringLiteral("朗读出错：%1").arg(FEngine->errorString()));
-        break;
-    default:
-        break;
-    }
+    FReady = ready;
+    FVoices = voices;
+    emit ReadyChanged();
+}
+
+void TQtSpeaker::EngineSpeaking(quint64 utterance)
+{
+    if (utterance == FUtterance && FSaying)
+        emit Started();
+}
+
+void TQtSpeaker::EngineFinished(quint64 utterance)
+{
+    if (utterance == FUtterance && std::exchange(FSaying, false))
+        emit Finished();
+}
+
+void TQtSpeaker::EngineFailed(quint64 utterance, const QString& message)
+{
+    if (utterance == FUtterance && std::exchange(FSaying, false))
+        emit Failed(message);
 }

@@ -26,6 +26,7 @@ TReadAloud::TReadAloud(TSpeaker& speaker, TSleepClock& clock, QObject* parent)
 {
     connect(&FSpeaker, &TSpeaker::Finished, this, &TReadAloud::SpeakerFinished);
     connect(&FSpeaker, &TSpeaker::Failed, this, &TReadAloud::SpeakerFailed);
+    connect(&FSpeaker, &TSpeaker::ReadyChanged, this, &TReadAloud::SpeakerReadyChanged);
     connect(&FClock, &TSleepClock::Fired, this, &TReadAloud::ClockFired);
 }
 
@@ -33,7 +34,7 @@ TSpeechReady TReadAloud::Start(const TPages& pages, int page, int line)
 {
     Stop();
     TSpeechReady ready = FSpeaker.Ready();
-    if (!ready)
+    if (!ready && !ready.Starting)
         return ready;
     FPages = &pages;
     FNext = SentenceStartAt(pages, page, line);
@@ -42,8 +43,25 @@ TSpeechReady TReadAloud::Start(const TPages& pages, int page, int line)
     FSleepDue = false;
     if (FSleep.Kind == TSleep::After)
         FClock.Start(FSleep.Minutes);
-    SayNext();
+    // An engine still starting is waited for without waiting: its
+    // ReadyChanged says the first sentence, or stops with what to install.
+    FWaitingForEngine = ready.Starting;
+    if (!FWaitingForEngine)
+        SayNext();
     return ready;
+}
+
+void TReadAloud::SpeakerReadyChanged()
+{
+    if (!Reading() || !std::exchange(FWaitingForEngine, false))
+        return;
+    const TSpeechReady ready = FSpeaker.Ready();
+    if (ready)
+        SayNext();
+    else if (!ready.Starting)
+        Finish(TReadStop::Failed, ready.Problem);
+    else
+        FWaitingForEngine = true;
 }
 
 void TReadAloud::Stop()
@@ -119,6 +137,7 @@ void TReadAloud::Finish(TReadStop why, const QString& message)
     FPages = nullptr;
     FSaying.reset();
     FSleepDue = false;
+    FWaitingForEngine = false;
     FClock.Cancel();
     FSpeaker.Stop();
     emit SentenceChanged({});

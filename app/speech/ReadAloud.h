@@ -65,7 +65,9 @@ public:
     // line line of page page (the line at the middle of the view). The pages
     // must stay as they are until Stop: the window stops reading before it
     // changes the book or its layout. Without an engine or a Chinese voice
-    // nothing starts and the result says what to install.
+    // nothing starts and the result says what to install; with an engine
+    // still starting, reading begins once it has (or stops with Failed and
+    // what to install, if it cannot read Chinese after all).
     TSpeechReady Start(const TPages& pages, int page, int line);
     void Stop();
     bool Reading() const { return FPages != nullptr; }
@@ -88,6 +90,7 @@ signals:
     void Stopped(TReadStop why, const QString& message);
 
 private:
+    void SpeakerReadyChanged();
     void SpeakerFinished();
     void SpeakerFailed(const QString& message);
     void ClockFired();
@@ -103,4 +106,5 @@ private:
     TReadPoint FNext;
     int FShownPage = -1;
     bool FSleepDue = false; // the timer fired: stop when the sentence ends
+    bool FWaitingForEngine = false;
 };

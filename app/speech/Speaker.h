@@ -15,10 +15,12 @@ struct TVoice {
 };
 
 // Whether the engine can read Chinese; Problem says in plain words what to
-// install when it cannot.
+// install when it cannot. An engine may take seconds to start: while it
+// does, Starting is set, and ReadyChanged follows once it is known.
 struct TSpeechReady {
     bool Ok = false;
     QString Problem;
+    bool Starting = false;
     explicit operator bool() const { return Ok; }
 };
 
@@ -28,8 +30,9 @@ class TSpeaker : public QObject
 public:
     using QObject::QObject;
 
-    virtual TSpeechReady Ready() const = 0;
-    // The voices that read Chinese; empty without an engine.
+    // Starts the engine if it is not started yet; never waits for it.
+    virtual TSpeechReady Ready() = 0;
+    // The voices that read Chinese; empty without an engine or while it starts.
     virtual QList<TVoice> ChineseVoices() const = 0;
     // Unknown or empty names choose the first Chinese voice.
     virtual void SetVoice(const QString& name) = 0;
@@ -40,6 +43,8 @@ public:
     virtual void Stop() = 0;
 
 signals:
+    // What Ready says has changed (the engine has started, or failed to).
+    void ReadyChanged();
     // The engine began to say the text of the last Say.
     void Started();
     // The text of the last Say was said to its end, or stopped.

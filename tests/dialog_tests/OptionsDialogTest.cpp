@@ -386,4 +386,18 @@ TEST_F(OptionsDialogTest, SpeechTabWithoutAnEngineSaysWhatToInstallAndKeepsTheSe
     EXPECT_TRUE(Speaker.Said.isEmpty());
 }
 
+TEST_F(OptionsDialogTest, SpeechTabFillsItsVoicesOnceTheEngineHasStarted)
+{
+    Speaker.FReady = { false, {}, true };
+    Open();
+    Find<QTabWidget>("RzPageControl1")->setCurrentIndex(4);
+    EXPECT_EQ(Find<QLabel>("LabelSpeechStatus")->text(), QStringLiteral("正在启动语音引擎……"));
+    EXPECT_FALSE(Find<QComboBox>("ComboBoxVoice")->isEnabled());
+    Speaker.EngineStarted({ true, {}, false });
+    EXPECT_TRUE(Find<QComboBox>("ComboBoxVoice")->isEnabled());
+    EXPECT_EQ(Find<QComboBox>("ComboBoxVoice")->count(), 1);
+    EXPECT_FALSE(Find<QLabel>("LabelSpeechStatus")->isVisible());
+    EXPECT_TRUE(Find<QPushButton>("ButtonTryVoice")->isVisible());
+}
+
 } // namespace

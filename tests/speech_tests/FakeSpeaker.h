@@ -10,7 +10,7 @@
 class TFakeSpeaker : public TSpeaker
 {
 public:
-    TSpeechReady Ready() const override { return FReady; }
+    TSpeechReady Ready() override { return FReady; }
     QList<TVoice> ChineseVoices() const override { return FVoices; }
     void SetVoice(const QString& name) override { Voice = name; }
     void SetRate(double rate) override { Rate = rate; }
@@ -26,6 +26,13 @@ public:
         ++Stops;
         if (std::exchange(FSaying, false))
             emit Finished();
+    }
+
+    // The engine has started (or failed to) with what FReady says.
+    void EngineStarted(const TSpeechReady& ready)
+    {
+        FReady = ready;
+        emit ReadyChanged();
     }
 
     // The engine reached the end of what it was saying.

@@ -1,5 +1,7 @@
 #include "app/speech/QtSpeaker.h"
 
+#include <QSignalSpy>
+
 #include <iostream>
 
 #include <gtest/gtest.h>
@@ -9,7 +11,12 @@
 TEST(QtSpeaker, TheInstalledEngineListsAChineseVoiceOrSaysWhatToInstall)
 {
     TQtSpeaker speaker;
+    // The engine starts on a thread of its own: asking never waits.
+    EXPECT_TRUE(speaker.Ready().Starting);
+    QSignalSpy started(&speaker, &TSpeaker::ReadyChanged);
+    ASSERT_TRUE(started.wait(60000));
     const TSpeechReady ready = speaker.Ready();
+    EXPECT_FALSE(ready.Starting);
     if (!ready) {
         EXPECT_TRUE(ready.Problem.contains(QStringLiteral("espeak-ng"))) << ready.Problem.toStdString();
         GTEST_SKIP() << "no speech engine with a Chinese voice: " << ready.Problem.toStdString();

@@ -128,6 +128,26 @@ TEST_F(ReadAloud, WithoutAnEngineNothingStartsAndTheUserIsToldWhatToInstall)
     EXPECT_FALSE(Reader.Reading());
 }
 
+TEST_F(ReadAloud, AnEngineStillStartingIsWaitedForWithoutWaiting)
+{
+    LayThreePages();
+    Speaker.FReady = { false, {}, true };
+    EXPECT_TRUE(Reader.Start(Pages, 0, 0).Starting);
+    EXPECT_TRUE(Reader.Reading());
+    EXPECT_TRUE(Speaker.Said.isEmpty());
+    Speaker.EngineStarted({ true, {}, false });
+    EXPECT_EQ(Speaker.Said, QStringList { QStringLiteral("第一章。") });
+
+    // Started without a Chinese voice: reading stops and says what to install.
+    Reader.Stop();
+    Speaker.FReady = { false, {}, true };
+    Reader.Start(Pages, 0, 0);
+    Speaker.EngineStarted({ false, QStringLiteral("请安装 espeak-ng"), false });
+    EXPECT_EQ(Stops.back(), TReadStop::Failed);
+    EXPECT_EQ(LastMessage, QStringLiteral("请安装 espeak-ng"));
+    EXPECT_EQ(Speaker.Said.size(), 1);
+}
+
 TEST_F(ReadAloud, AnEngineFailureStopsWithItsMessage)
 {
     LayThreePages();
