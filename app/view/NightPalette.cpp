@@ -10,6 +10,8 @@ namespace
 
 constexpr double PaperLightness = 0.12;
 constexpr double TextLightness = 0.80;
+constexpr double MaxTextLightness = 0.92; // lighter would glare
+constexpr double TextContrastAim = 9.5;
 constexpr double ReadingAreaShare = 0.55; // of the night paper's lightness
 constexpr double FurnitureContrast = 4.5;
 constexpr double RuleContrast = 3.0; // lines and glyphs: WCAG's bar for graphics
@@ -82,9 +84,11 @@ TNightPalette MakeNightPalette(QRgb paper, QRgb text)
     night.Paper = WithLightness(paper, 0.35, paperLightness);
     night.Text = WithLightness(text, 0.6, textLightness);
     // A saturated text hue can be darker than its lightness says: lighten the
-    // text first, and only then darken the paper further.
-    while (ContrastRatio(night.Text, night.Paper) < NightTextContrast) {
-        if (textLightness < 0.97)
+    // text first, and only then darken the paper further. The aim lies above
+    // 7:1 so that highlighted text keeps 7:1 on an amber that still shows.
+    while (ContrastRatio(night.Text, night.Paper) < TextContrastAim
+        && (textLightness < MaxTextLightness || ContrastRatio(night.Text, night.Paper) < NightTextContrast)) {
+        if (textLightness < MaxTextLightness)
             textLightness += 0.01;
         else
             paperLightness = std::max(0.0, paperLightness - 0.01);
@@ -175,4 +179,31 @@ QImage NightMarkPicture(const QImage& mark, const TNightPalette& palette)
 bool DesktopPrefersDark(const QPalette& palette)
 {
     return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+bool NightModeAtStart(std::optional<bool> stored, const QPalette& desktop)
+{
+    return stored.value_or(DesktopPrefersDark(desktop));
+}
+
+QPalette NightListPalette(const QPalette& desktop, const TNightPalette& night)
+{
+    if (DesktopPrefersDark(desktop))
+        return desktop;
+    QPalette dark = desktop;
+    const QColor base(night.Paper);
+    const QColor window(night.ReadingArea);
+    const QColor text(night.Text);
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        dark.setColor(group, QPalette::Window, window);
+        dark.setColor(group, QPalette::Base, base);
+        dark.setColor(group, QPalette::AlternateBase, base.lighter(115));
+        dark.setColor(group, QPalette::Button, window);
+        dark.setColor(group, QPalette::Highlight, QColor(night.Highlight));
+        dark.setColor(group, QPalette::HighlightedText, text);
+        const QColor shown = group == QPalette::Disabled ? QColor(night.Furniture) : text;
+        for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+            dark.setColor(group, role, shown);
+    }
+    return dark;
 }

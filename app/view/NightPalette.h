@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <QRgb>
 
+#include <optional>
+
 struct TNightPalette {
     QRgb Paper = 0; // the sheet; a night picture paper is never lighter than this
     QRgb Text = 0; // every line kind
@@ -48,3 +50,10 @@ QImage NightMarkPicture(const QImage& mark, const TNightPalette& palette);
 // Whether a desktop palette is a dark one (light text on a dark window). Qt
 // 6.4 has no colour-scheme query; the palette is what every platform theme sets.
 bool DesktopPrefersDark(const QPalette& palette);
+
+// Night mode at start: the stored choice, or, the first time, the desktop's.
+bool NightModeAtStart(std::optional<bool> stored, const QPalette& desktop);
+
+// The palette of the lists beside the pages in night mode: the desktop's own
+// when it is dark, otherwise a dark one in the night colours.
+QPalette NightListPalette(const QPalette& desktop, const TNightPalette& night);

@@ -247,6 +247,7 @@ TEST_F(SettingsStore, NightModeIsUnsetUntilAStartChoosesAndThenKept)
         EXPECT_EQ(LoadSettingsFile(FPath).Settings.NightMode, expected) << file;
     }
 
+    ASSERT_TRUE(QFile::remove(FPath));
     TSettings s;
     s.NightMode = false;
     ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);

@@ -106,6 +106,22 @@ TEST(DesktopScheme, ADarkPaletteIsLightTextOnADarkWindow)
     dark.setColor(QPalette::WindowText, QColor(0xDD, 0xDD, 0xDD));
     EXPECT_FALSE(DesktopPrefersDark(light));
     EXPECT_TRUE(DesktopPrefersDark(dark));
+
+    // The first start follows the desktop; a stored choice wins over it.
+    EXPECT_FALSE(NightModeAtStart(std::nullopt, light));
+    EXPECT_TRUE(NightModeAtStart(std::nullopt, dark));
+    EXPECT_TRUE(NightModeAtStart(true, light));
+    EXPECT_FALSE(NightModeAtStart(false, dark));
+
+    // The lists turn dark with the pages: the desktop's own dark palette, or
+    // one in the night colours, whose text keeps its contrast.
+    const TNightPalette night = MakeNightPalette(qRgb(255, 255, 255), qRgb(0, 0, 0));
+    EXPECT_EQ(NightListPalette(dark, night), dark);
+    const QPalette lists = NightListPalette(light, night);
+    EXPECT_TRUE(DesktopPrefersDark(lists));
+    EXPECT_GE(ContrastRatio(lists.color(QPalette::Text).rgb(), lists.color(QPalette::Base).rgb()), NightTextContrast);
+    EXPECT_GE(ContrastRatio(lists.color(QPalette::HighlightedText).rgb(), lists.color(QPalette::Highlight).rgb()),
+        NightTextContrast);
 }
 
 const QString LineText
@@ -143,11 +159,11 @@ protected:
         Page.Height = PageHeightFor(Fonts[1], Fonts[2], 0, Msg.LineSpacing);
     }
 
-    QImage Draw() const
+    QImage Draw(bool withShadow = true) const
     {
         QImage image(Page.Width, Page.Height, QImage::Format_RGB32);
         image.fill(qRgb(0x9D, 0x9D, 0x9D));
-        DrawPage(image, Page, 0, Fonts, Msg, true, true, true, AAFont);
+        DrawPage(image, Page, 0, Fonts, Msg, true, withShadow, true, AAFont);
         return image;
     }
 
@@ -184,6 +200,7 @@ TEST_F(NightPage, IsDarkWithLightTextAndOffRestoresTheSamePixels)
     SetNightMode(Msg, true, Fonts[1]);
     const QImage night = Draw();
     const auto [ink, paper] = InkAndPaper(night, TextArea());
+    std::cout << "      drawn page: lightest ink on the paper " << ContrastRatio(ink, paper) << ":1\n";
     EXPECT_EQ(paper, Msg.Night->Paper);
     EXPECT_LT(RelativeLuminance(paper), 0.03);
     EXPECT_GE(ContrastRatio(ink, paper), NightTextContrast);
@@ -198,7 +215,7 @@ TEST_F(NightPage, IsDarkWithLightTextAndOffRestoresTheSamePixels)
     // The saved picture is the page as it looks (the export shows no glyph).
     Page.Bookmarked = false;
     EXPECT_EQ(RenderPagePicture(Page, 0, Fonts, Msg, AAFont).convertToFormat(QImage::Format_RGB32),
-        Draw().copy(0, 0, Page.Width - ShadowSize, Page.Height - ShadowSize));
+        Draw(false).copy(0, 0, Page.Width - ShadowSize, Page.Height - ShadowSize));
     Page.Bookmarked = true;
 
     SetNightMode(Msg, false, Fonts[1]);
@@ -225,6 +242,8 @@ TEST_F(NightPage, APicturePaperComesBackExactly)
     SetNightMode(Msg, true, Fonts[1]);
     const QImage night = Draw();
     const auto [ink, paper] = InkAndPaper(night, TextArea());
+    std::cout << "      drawn picture paper: lightest ink on the commonest paper pixel " << ContrastRatio(ink, paper)
+              << ":1\n";
     EXPECT_LT(RelativeLuminance(paper), 0.03);
     EXPECT_GE(ContrastRatio(ink, paper), NightTextContrast);
     // A re-layout in night mode keeps the night paper the page's size.
