@@ -113,8 +113,15 @@ TSaveResult SaveSettingsFile(const QString& path, const TSettings& s)
     ini.writeBool(Own, QStringLiteral("ReopenLastBook"), s.ReopenLastBook);
     if (s.NightMode)
         ini.writeBool(Own, NightMode, *s.NightMode);
-    ini.writeString(Own, QStringLiteral("SpeechVoice"), s.SpeechVoice);
-    ini.writeInteger(Own, QStringLiteral("SpeechRate"), s.SpeechRate);
-    ini.writeInteger(Own, QStringLiteral("SpeechPitch"), s.SpeechPitch);
+    // The reading-aloud keys appear once chosen; from then on they are kept
+    // up to date like every other key.
+    const TSettings d;
+    const bool spoken = s.SpeechVoice != d.SpeechVoice || s.SpeechRate != d.SpeechRate || s.SpeechPitch != d.SpeechPitch
+        || !ini.readString(Own, QStringLiteral("SpeechRate"), QString()).isEmpty();
+    if (spoken) {
+        ini.writeString(Own, QStringLiteral("SpeechVoice"), s.SpeechVoice);
+        ini.writeInteger(Own, QStringLiteral("SpeechRate"), s.SpeechRate);
+        ini.writeInteger(Own, QStringLiteral("SpeechPitch"), s.SpeechPitch);
+    }
     return ini.save(path);
 }

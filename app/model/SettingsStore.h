@@ -63,6 +63,7 @@ struct TSettings {
     // Unset until a start has chosen it (by the desktop's colours, the first
     // time); written only once set.
     std::optional<bool> NightMode;
+    // Reading aloud; written once any differs from its default.
     QString SpeechVoice; // the engine's name for it; empty for its first Chinese voice
     int SpeechRate = 0;
     int SpeechPitch = 0;

@@ -85,10 +85,7 @@ QByteArray DefaultFileText()
           "StrikeOut=0\r\n"
           "\r\n"
           "[Quillmere]\r\n"
-          "ReopenLastBook=0\r\n"
-          "SpeechVoice=\r\n"
-          "SpeechRate=0\r\n"
-          "SpeechPitch=0\r\n";
+          "ReopenLastBook=0\r\n";
 }
 
 class SettingsStore : public testing::Test
@@ -252,4 +249,19 @@ TEST_F(SettingsStore, NightModeIsUnsetUntilAStartChoosesAndThenKept)
     s.NightMode = false;
     ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
     EXPECT_TRUE(ReadAll(FPath).contains("[Quillmere]\r\nReopenLastBook=0\r\nNightMode=0\r\n"));
+}
+
+TEST_F(SettingsStore, SpeechKeysAppearOnceChosenAndFollowEveryChangeAfter)
+{
+    TSettings s;
+    ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
+    EXPECT_FALSE(ReadAll(FPath).contains("Speech"));
+    s.SpeechRate = 4;
+    ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
+    EXPECT_TRUE(ReadAll(FPath).contains("SpeechVoice=\r\nSpeechRate=4\r\nSpeechPitch=0\r\n"));
+    // Back to the default, the key must not keep the old choice.
+    s.SpeechRate = 0;
+    ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
+    EXPECT_TRUE(ReadAll(FPath).contains("SpeechRate=0\r\n"));
+    EXPECT_EQ(LoadSettingsFile(FPath).Settings.SpeechRate, 0);
 }
