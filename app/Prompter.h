@@ -12,6 +12,7 @@
 #include <optional>
 
 class QWidget;
+class TSpeaker;
 
 struct TFontChoice {
     QFont Font;
@@ -60,4 +61,10 @@ public:
     bool ConfirmSetMark(QWidget* parent) override;
     std::optional<int> PickLineSpacing(QWidget* parent, int lineSpacing) override;
     bool EditOptions(QWidget* parent, TSettings& settings, const QString& appDir) override;
+
+    // The speaker whose voices the options dialog lists and tries; none by default.
+    void SetSpeaker(TSpeaker* speaker) { FSpeaker = speaker; }
+
+private:
+    TSpeaker* FSpeaker = nullptr;
 };
