@@ -2,10 +2,10 @@
 // text: options, about, the home page, saving pages as pictures, and the two
 // conversions.
 
+#include "app/ReadingStatusBar.h"
 #include "app/UnitFolvane.h"
 #include "app/library/StartPageStore.h"
 #include "app/model/PageConversion.h"
-#include "app/view/PageListModel.h"
 #include "app/view/PagePicture.h"
 #include "app/view/PagePublicMsg.h"
 #include "common/AppPaths.h"
@@ -48,9 +48,11 @@ void TFrmFolvane::M_SaveAsClick()
         FPrompter->Notice(this, QStringLiteral("请先打开一个文件"));
         return;
     }
+    // Pages are saved as they are shown, in the script shown.
     const TSavePicSource source { FDocument->PageCount(), FDocument->Path(), [this](int pageIndex) {
-                                     return RenderPagePicture(FDocument->Pages()[size_t(pageIndex)], pageIndex,
-                                         FLineFonts, PagePublicMsg, FAAFont);
+                                     TOnePage page = FDocument->Pages()[size_t(pageIndex)];
+                                     ApplyPageConversion(page);
+                                     return RenderPagePicture(page, pageIndex, FLineFonts, PagePublicMsg, FAAFont);
                                  } };
     ShowSavePicDialog(this, source, *FPrompter);
 }
@@ -67,15 +69,28 @@ void TFrmFolvane::M_JTFTClick()
 
 void TFrmFolvane::M_EncodingItemClick(QAction* item)
 {
-    if (!FDocument->IsOpen()) {
-        ShowEncodingChoice();
+    ShowEncodingChoice();
+    if (!FDocument->IsOpen() || FLoader->Running())
+        return;
+    std::optional<TDecodingCarry> begun = FDocument->BeginEncodingChange();
+    if (!begun) {
+        // Nothing is stored for a book whose file is gone.
+        FPrompter->Notice(this, QStringLiteral("无法读取文件\r\n") + FDocument->Path());
         return;
     }
-    const TSaveResult stored = FDocument->ChooseEncoding(
-        TEncodingChoice(item->data().toInt()), TPageLayout { FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing });
-    if (!stored)
-        ReportWriteFailure(FDocument->EncodingChoiceFile(), stored.Error);
-    ShowEncodingChoice();
+    const QString path = FDocument->Path();
+    const TPageLayout layout = PageLayout();
+    const auto choice = TEncodingChoice(item->data().toInt());
+    auto carry = std::make_shared<TDecodingCarry>(std::move(*begun));
+    auto job = [path, layout, choice, carry](const std::atomic<bool>& cancelled) {
+        return LoadBookAgain(path, layout, choice, *carry, &cancelled);
+    };
+    ReadBook(path, std::min(FLongOpen, LongDecode), std::move(job), [this, carry](TLoadedBook&& book) {
+        const std::optional<TSaveResult> stored = FDocument->FinishEncodingChange(std::move(book), *carry);
+        if (stored && !*stored)
+            ReportWriteFailure(FDocument->EncodingChoiceFile(), stored->Error);
+        ShowEncodingChoice();
+    });
 }
 
 void TFrmFolvane::ShowEncodingChoice()
@@ -93,9 +108,6 @@ void TFrmFolvane::ConvertCommand(int mode)
             FPrompter->Notice(this, notice);
         }
     }
-    // Pages take the new script as they are painted; cached pictures are of the old one.
-    SetConvertMode(FDocument->MutablePages(), mode);
-    FPageListModel->SetConvertMode(mode);
-    ShowChapterConversion(mode);
-    ScrollBoxPages->InvalidateAll();
+    // The views show the book in the new script.
+    FDocument->SetScript(mode);
 }

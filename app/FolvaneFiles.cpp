@@ -120,14 +120,16 @@ void TFrmFolvane::OpenFiles(const QStringList& paths)
     if (paths.isEmpty())
         return;
     // A book that cannot be opened leaves the list of the book being read.
-    if (!OpenTextFile(paths.first(), false))
-        return;
-    std::vector<TListedFile> files;
-    files.reserve(paths.size());
-    for (const QString& path : paths)
-        files.push_back({ path, ReadFileSize(path) });
-    ListFiles(files);
-    ScrollBoxPages->setFocus();
+    OpenTextFile(paths.first(), false, [this, paths](bool opened) {
+        if (!opened)
+            return;
+        std::vector<TListedFile> files;
+        files.reserve(paths.size());
+        for (const QString& path : paths)
+            files.push_back({ path, ReadFileSize(path) });
+        ListFiles(files);
+        ScrollBoxPages->setFocus();
+    });
 }
 
 void TFrmFolvane::BtnOpenFolderClick()

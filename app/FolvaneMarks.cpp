@@ -2,13 +2,14 @@
 // the document's marked pages.
 
 #include "app/UnitFolvane.h"
-#include "app/view/PageListModel.h"
+#include "app/model/PageConversion.h"
+#include "app/model/Pagination.h"
+#include "app/view/PageList.h"
 #include "common/FolvaneFun.h"
 #include "common/Gbk.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QTreeView>
 
 void TFrmFolvane::WriteBookmarks()
 {
@@ -19,8 +20,10 @@ void TFrmFolvane::WriteBookmarks()
 
 QString TFrmFolvane::MarkCaption(int pageIndex) const
 {
-    const QByteArray firstText = ToGbk(FPageListModel->FirstText(pageIndex));
-    return QStringLiteral("第") + ZeroPad(FPageListModel->Caption(pageIndex), 3) + QStringLiteral(" 页 (")
+    // The page's first line as the page list shows it.
+    const QByteArray firstText
+        = ConvertByMode(OriginalFirstText(FDocument->Pages()[size_t(pageIndex)]), FDocument->Script());
+    return QStringLiteral("第") + ZeroPad(QString::number(pageIndex + 1), 3) + QStringLiteral(" 页 (")
         + FromGbk(EllipsisText(firstText, 20)) + u')';
 }
 
@@ -52,19 +55,17 @@ void TFrmFolvane::RebuildMarkMenus(bool keepCaptions)
     }
 }
 
-void TFrmFolvane::ShowMark(int pageIndex)
+void TFrmFolvane::ShowMark(int)
 {
-    FPageListModel->PageChanged(pageIndex);
-    ScrollBoxPages->InvalidatePage(pageIndex);
     RebuildMarkMenus(true);
 }
 
 void TFrmFolvane::MarkItemClick(QAction* item)
 {
     const int pageIndex = item->data().toInt();
-    if (pageIndex < 0 || pageIndex >= FPageListModel->rowCount())
+    if (pageIndex < 0 || pageIndex >= PageList->RowCount())
         return;
-    SelectPageRow(pageIndex);
+    PageList->SelectRow(pageIndex);
 }
 
 void TFrmFolvane::M_SetMarkClick()

@@ -1,23 +1,23 @@
 // Moving through the book: page buttons, keys, wheel, dragging the pages and
 // auto-scroll, which goes on into the next file of the file list.
 
-#include "app/StatusPane.h"
 #include "app/TopPanel.h"
 #include "app/UnitFolvane.h"
 #include "app/view/FindBar.h"
-#include "app/view/PageListModel.h"
+#include "app/view/PageList.h"
 #include "app/view/PagePublicMsg.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 #include <QTreeWidget>
 
 namespace
@@ -27,11 +27,6 @@ constexpr int WheelNotch = 120;
 constexpr int WheelStepPixels = 20;
 
 } // namespace
-
-int TFrmFolvane::LineStep() const
-{
-    return FLineFonts[1].Height + PagePublicMsg.LineSpacing;
-}
 
 namespace
 {
@@ -58,15 +53,35 @@ bool IsUserInput(const QEvent* event)
     }
 }
 
+// Keys a list uses itself: they move in the list that has the focus.
+bool IsListKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool TFrmFolvane::eventFilter(QObject* watched, QEvent* event)
 {
-    if (FOpening && IsUserInput(event)) {
+    if (FLoader->Running() && IsUserInput(event)) {
         // Shortcuts go to their actions, not to a widget.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Shortcut || (widget && widget->window() == this))
+        if (event->type() == QEvent::Shortcut || (widget && widget->window() == this)) {
+            // Esc calls the read off.
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                CancelRead();
             return true;
+        }
     }
     if (event->type() == QEvent::KeyPress) {
         // The window previews keys before the widget they go to, once per key:
@@ -75,8 +90,12 @@ bool TFrmFolvane::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const bool passedOn = key == FPreviewedKey && key->timestamp() == FPreviewedTime && FPreviewedWidget && widget
             && widget != FPreviewedWidget && widget->isAncestorOf(FPreviewedWidget);
-        // Text fields keep their keys.
-        if (widget && widget->window() == this && !passedOn && !qobject_cast<QLineEdit*>(widget)) {
+        // Text fields keep their keys, and lists the keys that move in them;
+        // in the page list those keys move in the book, which the list follows.
+        const auto* list = qobject_cast<QAbstractItemView*>(widget);
+        const bool listKey
+            = list && list != PageList->View() && IsListKey(key->key()) && key->modifiers() == Qt::NoModifier;
+        if (widget && widget->window() == this && !passedOn && !qobject_cast<QLineEdit*>(widget) && !listKey) {
             FPreviewedKey = key;
             FPreviewedTime = key->timestamp();
             FPreviewedWidget = widget;
@@ -84,8 +103,6 @@ bool TFrmFolvane::eventFilter(QObject* watched, QEvent* event)
             if (FormKeyDown(key))
                 return true;
         }
-    } else if (watched == RzListViewPages->viewport() && event->type() == QEvent::MouseButtonPress) {
-        RzListViewPagesMouseDown(static_cast<QMouseEvent*>(event));
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -93,8 +110,9 @@ bool TFrmFolvane::eventFilter(QObject* watched, QEvent* event)
 bool TFrmFolvane::FormKeyDown(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const int screen = ScrollBoxPages->ClientHeight() - LineStep();
-    const auto scrollBy = [this](int dy) { ScrollBoxPages->SetVertPosition(ScrollBoxPages->VertPosition() + dy); };
+    const int lineStep = ScrollBoxPages->LineStep();
+    const int screen = ScrollBoxPages->ClientHeight() - lineStep;
+    const auto scrollBy = [this](int dy) { ScrollBoxPages->ScrollBy(dy); };
     if (modifiers == Qt::ControlModifier) {
         if (event->key() == Qt::Key_O)
             BtnLastClick();
@@ -135,10 +153,10 @@ bool TFrmFolvane::FormKeyDown(QKeyEvent* event)
         scrollBy(modifiers == Qt::ShiftModifier ? -screen : screen);
         return true;
     case Qt::Key_Down:
-        scrollBy(LineStep());
+        scrollBy(lineStep);
         return true;
     case Qt::Key_Up:
-        scrollBy(-LineStep());
+        scrollBy(-lineStep);
         return true;
     case Qt::Key_Home:
         BtnFirstClick();
@@ -209,37 +227,26 @@ void TFrmFolvane::PageViewMouseUp(int, QMouseEvent*)
 
 void TFrmFolvane::BtnFirstClick()
 {
-    if (FPageListModel->rowCount() > 0)
-        SelectPageRow(0);
+    PageList->SelectRow(0);
 }
 
 void TFrmFolvane::BtnUpClick()
 {
     const int current = FDocument->CurPage();
-    if (current >= 2 && current - 2 < FPageListModel->rowCount())
-        SelectPageRow(current - 2);
+    if (current >= 2)
+        PageList->SelectRow(current - 2);
 }
 
 void TFrmFolvane::BtnDownClick()
 {
     const int current = FDocument->CurPage();
-    if (current >= 0 && current < FPageListModel->rowCount())
-        SelectPageRow(current);
+    if (current >= 0)
+        PageList->SelectRow(current);
 }
 
 void TFrmFolvane::RzToolButton3Click()
 {
-    if (FPageListModel->rowCount() > 0)
-        SelectPageRow(FPageListModel->rowCount() - 1);
-}
-
-void TFrmFolvane::RzListViewPagesMouseDown(QMouseEvent* event)
-{
-    if (event->button() != Qt::RightButton)
-        return;
-    if (!RzListViewPages->indexAt(event->position().toPoint()).isValid())
-        return;
-    PopupMenuPages->popup(event->globalPosition().toPoint());
+    PageList->SelectRow(PageList->RowCount() - 1);
 }
 
 void TFrmFolvane::BtnAutoScrollClick()
@@ -261,7 +268,7 @@ void TFrmFolvane::BtnAutoScrollClick()
 void TFrmFolvane::TimerScrollTimer()
 {
     const qint64 old = ScrollBoxPages->VertPosition();
-    ScrollBoxPages->SetVertPosition(old + LineStep());
+    ScrollBoxPages->ScrollBy(ScrollBoxPages->LineStep());
     if (ScrollBoxPages->VertPosition() != old)
         return;
     if (!FSettings->Values().AutoOpenNext) {
@@ -284,8 +291,9 @@ void TFrmFolvane::TimerScrollTimer()
     RzListViewFiles->scrollToItem(item);
     // No step may run against the half-built view of the next book.
     TimerScroll->stop();
-    const bool opened = OpenTextFile(item->data(0, FullPathRole).toString(), true);
-    TimerScroll->start();
-    if (!opened)
-        BtnAutoScrollClick();
+    OpenTextFile(item->data(0, FullPathRole).toString(), true, [this](bool opened) {
+        TimerScroll->start();
+        if (!opened)
+            BtnAutoScrollClick();
+    });
 }

@@ -1,26 +1,18 @@
 // Opening a book: the one road by which a text file becomes the open document.
 
-#include "app/ControlTag.h"
-#include "app/StatusPane.h"
+#include "app/ReadingStatusBar.h"
 #include "app/UnitFolvane.h"
+#include "app/library/BookLoader.h"
 #include "app/library/FolderFiles.h"
 #include "app/model/TextReader.h"
-#include "app/view/PageListModel.h"
 #include "app/view/PagePublicMsg.h"
 
-#include <QAction>
-#include <QElapsedTimer>
-#include <QEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <QMenu>
-#include <QTreeView>
 #include <QTreeWidget>
+
 #include <atomic>
 #include <functional>
-#include <future>
 
 namespace
 {
@@ -35,153 +27,127 @@ QString CannotOpenText(const QString& fileName, const TTextFile& text)
     return message;
 }
 
-// Tells the moment the window is closed, before anything else of the close runs.
-class TCloseWatch : public QObject
-{
-public:
-    explicit TCloseWatch(std::function<void()> closing)
-        : FClosing(std::move(closing))
-    {
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close)
-            FClosing();
-        return false;
-    }
-
-private:
-    std::function<void()> FClosing;
-};
-
 } // namespace
 
-void TFrmFolvane::ShowEncoding(int encoding)
+bool TFrmFolvane::IsReading() const
 {
-    RzStatusPane3->SetCaption(EncodingText(encoding));
+    return FLoader->Running();
 }
 
-bool TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint)
+TPageLayout TFrmFolvane::PageLayout() const
 {
-    // One open at a time: input that could start another is held meanwhile.
-    if (FOpening || FClosed)
-        return false;
-    // The scan of the open book's chapters would only slow the read down; it
-    // starts again if that book stays open.
-    const bool rescanChapters = FChapterScanner->Running();
-    FChapterScanner->Cancel();
-    std::optional<TLoadedBook> book = LoadBookShowingProgress(fileName);
-    // Closed while the book was read: the book being left was saved, the new one is dropped.
-    if (!book || FClosed)
-        return false;
-    const QString failure = CannotOpenText(fileName, book->Text);
-    const bool goToReadingPoint = !ignoreReadingPoint && FSettings->Values().AutoLocation;
-    const TBookDocument::TAdoptResult adopted = FDocument->Adopt(std::move(*book), goToReadingPoint);
-    if (adopted != TBookDocument::TAdoptResult::Opened && rescanChapters)
-        FChapterScanner->Start(FDocument->Source());
-    switch (adopted) {
-    case TBookDocument::TAdoptResult::AlreadyOpen:
-        return true;
-    case TBookDocument::TAdoptResult::Failed:
-        FPrompter->Error(this, failure);
-        return false;
-    case TBookDocument::TAdoptResult::Opened:
-        return true;
+    return { FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing };
+}
+
+void TFrmFolvane::OpenTextFile(const QString& fileName, bool ignoreReadingPoint, std::function<void(bool opened)> then)
+{
+    const auto done = [then](bool opened) {
+        if (then)
+            then(opened);
+    };
+    // One read at a time: input that could start another is held meanwhile.
+    if (FLoader->Running() || FClosed) {
+        done(false);
+        return;
     }
-    return false;
-}
-
-std::optional<TLoadedBook> TFrmFolvane::LoadBookShowingProgress(const QString& fileName)
-{
-    // The new book is read, keyed and laid out completely before the open one
-    // is touched. A book that takes longer than a moment is read on a thread
-    // of its own while the window repaints and can be closed; input that acts
-    // on a book is held until the new book is in place (eventFilter).
-    const TPageLayout layout { FLineFonts[1], FLineFonts[2], PagePublicMsg.LineSpacing };
+    const TPageLayout layout = PageLayout();
     const QString choiceFile = FDocument->EncodingChoiceFile();
-    // Closing the window calls the read off. Declared before the future,
-    // whose end waits for the read, so the flag outlives every use of it.
-    std::atomic<bool> cancel = false;
-    std::future<TLoadedBook> loading = std::async(std::launch::async, [fileName, layout, choiceFile, &cancel] {
-        return LoadBook(fileName, layout, choiceFile, TEncodingChoice::Auto, &cancel);
-    });
-    if (loading.wait_for(FLongOpen) == std::future_status::ready)
-        return loading.get();
-
-    FOpening = true;
-    const bool autoScroll = TimerScroll->isActive();
-    TimerScroll->stop();
-    const QString before = RzStatusPane2->Caption();
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer tick;
-    // The read is called off at once, and ends within a chunk.
-    TCloseWatch watch([&] {
-        cancel = true;
-        loop.quit();
-    });
-    installEventFilter(&watch);
-    connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            loop.quit();
+    const QString markFile = FDocument->MarkFile();
+    const QString placeFile = FDocument->PlaceFile();
+    // The book being left is saved first, on the reading thread, where a
+    // bookmark file locked by another copy keeps no window waiting.
+    const TRecordWrite outgoing = FDocument->PendingRecordWrite();
+    auto written = std::make_shared<TRecordWritten>();
+    auto job = [=](const std::atomic<bool>& cancelled) {
+        *written = WriteRecordNow(outgoing);
+        TLoadedBook book = LoadBook(fileName, layout, choiceFile, TEncodingChoice::Auto, &cancelled);
+        book.OutgoingWritten = true;
+        if (!book.Failed())
+            book.Record = ReadBookRecord(markFile, placeFile, fileName, book.Key);
+        return book;
+    };
+    ReadBook(fileName, FLongOpen, std::move(job), [=, this](TLoadedBook&& book) {
+        const TMarkWrite marks = FDocument->RecordWritten(outgoing, *written);
+        if (!marks.Written && !marks.Skipped)
+            ReportWriteFailure(FDocument->MarkFile(), marks.Error);
+        // Closed or called off while the book was read: the new one is dropped.
+        if (FClosed || book.Text.Failure == TReadFailure::Cancelled) {
+            done(false);
             return;
         }
-        RzStatusPane2->SetCaption(QStringLiteral("正在打开 %1 … %2 秒 ")
-                                      .arg(QFileInfo(fileName).fileName())
-                                      .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+        const QString failure = CannotOpenText(fileName, book.Text);
+        const bool goToReadingPoint = !ignoreReadingPoint && FSettings->Values().AutoLocation;
+        switch (FDocument->Adopt(std::move(book), goToReadingPoint)) {
+        case TBookDocument::TAdoptResult::Failed:
+            FPrompter->Error(this, failure);
+            done(false);
+            return;
+        case TBookDocument::TAdoptResult::AlreadyOpen:
+        case TBookDocument::TAdoptResult::Opened:
+            done(true);
+            return;
+        }
     });
-    tick.start(100);
-    loop.exec();
-    removeEventFilter(&watch);
-    // The loop also ends when the application quits (a termination signal).
-    if (FClosed)
-        cancel = true;
-    FOpening = false;
-    RzStatusPane2->SetCaption(before);
-    if (autoScroll && !FClosed)
+}
+
+void TFrmFolvane::ReadBook(const QString& fileName, std::chrono::milliseconds wait, TBookLoader::TJob job,
+    std::function<void(TLoadedBook&&)> finish)
+{
+    // The scan of the open book's chapters would only slow the read down; it
+    // goes on if that book stays open.
+    FDocument->PauseChapterScan();
+    FLoader->Start(std::move(job));
+    // Tests ask for every read to be a long one.
+    if (std::optional<TLoadedBook> book = wait.count() > 0 ? FLoader->WaitFor(wait) : std::nullopt) {
+        finish(std::move(*book));
+        FDocument->ResumeChapterScan();
+        return;
+    }
+    // A long read: the window repaints, shows the progress and can be
+    // closed; the book arrives by BookRead.
+    FReadFinish = std::move(finish);
+    FReadName = QFileInfo(fileName).fileName();
+    FScrollingBeforeRead = TimerScroll->isActive();
+    TimerScroll->stop();
+    FNoticeBeforeRead = RzStatusBar1->Notice();
+    ShowReadProgress();
+    FReadProgress->start();
+}
+
+void TFrmFolvane::ShowReadProgress()
+{
+    RzStatusBar1->SetNotice(QStringLiteral("正在打开 %1 … %2 秒 （Esc 取消）")
+                                .arg(FReadName)
+                                .arg(FLoader->ElapsedMs() / 1000.0, 0, 'f', 1));
+}
+
+void TFrmFolvane::BookRead(std::shared_ptr<TLoadedBook> book)
+{
+    FReadProgress->stop();
+    RzStatusBar1->SetNotice(FNoticeBeforeRead);
+    std::function<void(TLoadedBook &&)> finish = std::move(FReadFinish);
+    FReadFinish = nullptr;
+    if (finish)
+        finish(std::move(*book));
+    FDocument->ResumeChapterScan();
+    if (FScrollingBeforeRead && !FClosed && FDocument->PageCount() > 0)
         TimerScroll->start();
-    return loading.get();
+    FScrollingBeforeRead = false;
+}
+
+void TFrmFolvane::CancelRead()
+{
+    FLoader->Cancel();
 }
 
 void TFrmFolvane::ShowBook()
 {
     const TBookDocument& doc = *FDocument;
-    const int startPage = doc.CurPage();
-    const int startLine = doc.LineInPage();
+    // Drawn in every page's header: set before the views paint the new book.
     PagePublicMsg.FileName = QFileInfo(doc.Path()).fileName();
-    ShowEncoding(doc.Encoding());
     ShowEncodingChoice();
-
-    ScrollBoxPages->Tag = -1;
-    ScrollBoxPages->DisableAutoRange();
-    SetTag(RzListViewPages, -1);
-    ScrollBoxPages->SetVertPosition(0);
-    ScrollBoxPages->SetHorzPosition(0);
-    // The first ten pages and the last get their boxes; the rest as the view nears them.
-    const int count = doc.PageCount();
-    for (int i = 0; i < count && i < 10; ++i)
-        CreatePageView(i, true, PageGap + i * doc.Pages().Slot());
-    if (count > 10)
-        CreatePageView(count - 1, true, PageGap + (count - 1) * doc.Pages().Slot());
-    FPageListModel->Reset(&doc.Pages());
-
-    RzStatusPane4->SetCaption(doc.Path());
     RebuildMarkMenus(false);
     AddFileHistory(doc.Path());
-
-    ScrollBoxPages->EnableAutoRange();
-    ScrollBoxPages->viewport()->update();
-    ScrollBoxPages->Tag = 0;
-    // The start page is current already; the view goes there without asking the list.
-    if (startPage > 0)
-        GoToLine(startPage - 1, startLine);
-    ScrollBoxPagesCanResize();
-    SetTag(RzListViewPages, 0);
-    ShowCurPage();
-    ResetSearch();
-    ResetChapters();
 }
 
 void TFrmFolvane::ListFiles(const std::vector<TListedFile>& files)
@@ -211,10 +177,12 @@ void TFrmFolvane::OpenDroppedFiles(const QStringList& paths)
         AddFolderHistory(folder);
     if (drop.Files.empty())
         return;
-    if (!OpenTextFile(drop.Files.front().Path, false))
-        return;
-    ListFiles(drop.Files);
-    ScrollBoxPages->setFocus();
+    OpenTextFile(drop.Files.front().Path, false, [this, files = drop.Files](bool opened) {
+        if (!opened)
+            return;
+        ListFiles(files);
+        ScrollBoxPages->setFocus();
+    });
 }
 
 void TFrmFolvane::OpenCommandLine(const QStringList& paths)

@@ -3,7 +3,7 @@
 #include "app/ControlTag.h"
 #include "app/MenuStyler.h"
 #include "app/PaintAfterPage.h"
-#include "app/StatusPane.h"
+#include "app/ReadingStatusBar.h"
 #include "app/TopPanel.h"
 #include "app/library/BookmarkStore.h"
 #include "app/library/HistoryStore.h"
@@ -12,7 +12,7 @@
 #include "app/view/AniCursor.h"
 #include "app/view/ChapterPanel.h"
 #include "app/view/FindBar.h"
-#include "app/view/PageListModel.h"
+#include "app/view/PageList.h"
 #include "app/view/PagePublicMsg.h"
 #include "common/AppPaths.h"
 #include "common/StaleFiles.h"
@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSlider>
@@ -34,7 +35,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -98,6 +98,7 @@ TFrmFolvane::TFrmFolvane(
     FDocument = new TBookDocument(
         StateDir() + QLatin1String(MarkFolderName) + QDir::separator() + QLatin1String(MarkFileName), this);
     FSettings = new TReaderSettings(StateDir() + QLatin1String(SettingsFileName), this);
+    FLoader = new TBookLoader(this);
     setObjectName(QStringLiteral("FrmFolvane"));
     setGeometry(167, 142, 720, 520);
     QPalette pal = palette();
@@ -107,13 +108,17 @@ TFrmFolvane::TFrmFolvane(
 
     CreateTopPanel();
     CreateMiddlePanel();
-    CreateStatusBar();
+    RzStatusBar1 = new TReadingStatusBar(this);
+    setStatusBar(RzStatusBar1);
     CreateMenus();
     CreatePopupMenus();
 
     TimerScroll = new QTimer(this);
     TimerScroll->setObjectName(QStringLiteral("TimerScroll"));
     TimerScroll->setInterval(2000);
+    FReadProgress = new QTimer(this);
+    FReadProgress->setInterval(100);
+    connect(FReadProgress, &QTimer::timeout, this, &TFrmFolvane::ShowReadProgress);
     FStartPageStore = MakeStartPageStore();
     FAdBanner = new TAdBanner(
         { PanelAD, ImageAD, RzURLLabelAD, LabelAD }, adListURL, StateDir() + QStringLiteral("Sup"),
@@ -122,7 +127,7 @@ TFrmFolvane::TFrmFolvane(
 
     ConnectHandlers();
     new TPaintAfterPage(
-        RzListViewPages->viewport(), ScrollBoxPages->viewport(), [this] { return FDocument->PageCount() > 0; });
+        PageList->View()->viewport(), ScrollBoxPages->viewport(), [this] { return FDocument->PageCount() > 0; });
     FormCreate();
 }
 
@@ -137,18 +142,21 @@ void TFrmFolvane::ConnectHandlers()
     connect(TrackBarHJJ, &QSlider::valueChanged, this, &TFrmFolvane::TrackBarHJJChange);
     connect(TrackBarSpeed, &QSlider::valueChanged, this, &TFrmFolvane::TrackBarSpeedChange);
 
-    connect(ScrollBoxPages, &TPageView::CanResize, this, &TFrmFolvane::ScrollBoxPagesCanResize);
-    connect(ScrollBoxPages, &TPageView::Resized, this, &TFrmFolvane::ScrollBoxPagesResize);
+    // The header of every page names the book: known before the views draw it.
+    connect(FDocument, &TBookDocument::BookChanged, this, &TFrmFolvane::ShowBook);
+    // The views follow the book by themselves.
+    ScrollBoxPages->SetDocument(FDocument);
+    PageList->SetDocument(FDocument);
+    ChapterPanel->SetDocument(FDocument);
+    FindBar->SetDocument(FDocument);
+    RzStatusBar1->SetDocument(FDocument);
+
     connect(ScrollBoxPages, &TPageView::BackgroundClicked, this, &TFrmFolvane::ScrollBoxPagesClick);
     connect(ScrollBoxPages, &TPageView::FocusEntered, this, &TFrmFolvane::ScrollBoxPagesEnter);
     connect(ScrollBoxPages, &TPageView::FocusLeft, this, &TFrmFolvane::ScrollBoxPagesExit);
     connect(ScrollBoxPages, &TPageView::FilesDropped, this, &TFrmFolvane::OpenDroppedFiles);
-
-    connect(RzListViewPages->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this](const QItemSelection& selected) {
-            if (!selected.isEmpty())
-                RzListViewPagesSelectItem(selected.indexes().first().row());
-        });
+    connect(PageList, &TPageList::PageChosen, this, &TFrmFolvane::RzListViewPagesSelectItem);
+    PageList->SetRowMenu(PopupMenuPages);
 
     const auto bind = [this](const char* name, void (TFrmFolvane::*handler)()) {
         QAction* item = findChild<QAction*>(QString::fromLatin1(name));
@@ -170,7 +178,6 @@ void TFrmFolvane::ConnectHandlers()
     connect(ScrollBoxPages, &TPageView::PageMousePressed, this, &TFrmFolvane::PageViewMouseDown);
     connect(ScrollBoxPages, &TPageView::PageMouseMoved, this, &TFrmFolvane::PageViewMouseMove);
     connect(ScrollBoxPages, &TPageView::PageMouseReleased, this, &TFrmFolvane::PageViewMouseUp);
-    RzListViewPages->viewport()->installEventFilter(this);
     qApp->installEventFilter(this);
     bind("PM_Mark", &TFrmFolvane::M_SetMarkClick);
     bind("M_DelAllMark", &TFrmFolvane::M_DelAllMarkClick);
@@ -184,23 +191,15 @@ void TFrmFolvane::ConnectHandlers()
     connect(BtnMark, &QToolButton::clicked, this, &TFrmFolvane::M_SetMarkClick);
     ConnectFileHandlers();
 
-    connect(FDocument, &TBookDocument::BookChanged, this, &TFrmFolvane::ShowBook);
-    connect(FDocument, &TBookDocument::CurPageChanged, this, &TFrmFolvane::ShowCurPage);
     connect(FDocument, &TBookDocument::MarkChanged, this, &TFrmFolvane::ShowMark);
     connect(FDocument, &TBookDocument::RecordWriteFailed, this, &TFrmFolvane::ReportWriteFailure);
     connect(FSettings, &TReaderSettings::Changed, this, &TFrmFolvane::SettingsChanged);
+    connect(FLoader, &TBookLoader::Finished, this, &TFrmFolvane::BookRead);
 
-    FChapterScanner = new TChapterScanner(this);
-    FTextSearch = new TTextSearch(this);
-    connect(FChapterScanner, &TChapterScanner::Finished, this, &TFrmFolvane::ChapterScannerFinished);
-    connect(ChapterPanel, &TChapterPanel::RuleChosen, this, &TFrmFolvane::ShowChapters);
     connect(ChapterPanel, &TChapterPanel::JumpToPage, this, &TFrmFolvane::GoToPage);
-    connect(FDocument, &TBookDocument::CurPageChanged, this, &TFrmFolvane::ShowCurChapter);
-    connect(FindBar, &TFindBar::QueryChanged, this, &TFrmFolvane::FindBarQueryChanged);
-    connect(FindBar, &TFindBar::FindNext, this, [this] { FindStep(true); });
-    connect(FindBar, &TFindBar::FindPrevious, this, [this] { FindStep(false); });
-    connect(FindBar, &TFindBar::Closed, this, &TFrmFolvane::FindBarClosed);
-    connect(FTextSearch, &TTextSearch::Finished, this, &TFrmFolvane::TextSearchFinished);
+    connect(FindBar, &TFindBar::MatchShown, ScrollBoxPages, &TPageView::ShowLine);
+    connect(FindBar, &TFindBar::Notice, RzStatusBar1, &TReadingStatusBar::SetNotice);
+    connect(FindBar, &TFindBar::Closed, this, [this] { ScrollBoxPages->setFocus(); });
 }
 
 void TFrmFolvane::FormCreate()
@@ -238,11 +237,13 @@ void TFrmFolvane::showEvent(QShowEvent* event)
 
 void TFrmFolvane::FormShow()
 {
-    RzListViewPages->setFocus();
+    PageList->View()->setFocus();
 }
 
 void TFrmFolvane::closeEvent(QCloseEvent* event)
 {
+    // A read under way is called off at once, and ends within a chunk.
+    CancelRead();
     if (!FClosed) {
         FClosed = true;
         FormClose();
@@ -261,6 +262,7 @@ void TFrmFolvane::FormClose()
 void TFrmFolvane::SaveSessionQuietly()
 {
     FQuietClose = true;
+    CancelRead();
     if (FClosed)
         return;
     FClosed = true;
@@ -286,23 +288,11 @@ void TFrmFolvane::FormDestroy()
     PagePublicMsg.PaperBitmap = QImage();
     PagePublicMsg.BgBitmap = QImage();
     PagePublicMsg.MarkBitmap = QImage();
-    FreePages();
 }
 
 void TFrmFolvane::M_CloseClick()
 {
     close();
-}
-
-void TFrmFolvane::FreePages()
-{
-    // The views let go of the pages before the document goes with the window.
-    if (FPageListModel)
-        FPageListModel->Clear();
-    if (ScrollBoxPages) {
-        ScrollBoxPages->SetClient(nullptr);
-        ScrollBoxPages->InvalidateAll();
-    }
 }
 
 QToolButton* TFrmFolvane::CreateBarButton(
@@ -407,13 +397,13 @@ void TFrmFolvane::CreateMiddlePanel()
     centralLayout->setSpacing(0);
     centralLayout->addWidget(RzPanelTop);
 
-    RzPanelM = new QWidget(central);
+    auto* RzPanelM = new QWidget(central);
     RzPanelM->setObjectName(QStringLiteral("RzPanelM"));
     auto* middleLayout = new QVBoxLayout(RzPanelM);
     middleLayout->setContentsMargins(4, 4, 4, 4);
     centralLayout->addWidget(RzPanelM, 1);
 
-    RzSplitter1 = new QSplitter(Qt::Horizontal, RzPanelM);
+    auto* RzSplitter1 = new QSplitter(Qt::Horizontal, RzPanelM);
     RzSplitter1->setObjectName(QStringLiteral("RzSplitter1"));
     RzSplitter1->setHandleWidth(7);
     RzSplitter1->setChildrenCollapsible(false);
@@ -476,27 +466,13 @@ void TFrmFolvane::CreateMiddlePanel()
     BtnMark = pageButton("BtnMark", 205, 22, 1, QStringLiteral("当前页设书签"));
     lowerLayout->addWidget(RzPanel2);
 
-    RzListViewPages = new QTreeView(lower);
-    RzListViewPages->setObjectName(QStringLiteral("RzListViewPages"));
-    FPageListModel = new TPageListModel(RzListViewPages);
-    FPageListModel->SetBookmarkIcon(SmallIcon(1));
-    RzListViewPages->setModel(FPageListModel);
-    RzListViewPages->setRootIsDecorated(false);
-    RzListViewPages->setUniformRowHeights(true);
-    RzListViewPages->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RzListViewPages->setSelectionMode(QAbstractItemView::SingleSelection);
-    RzListViewPages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RzListViewPages->setIconSize(QSize(16, 16));
-    RzListViewPages->setAllColumnsShowFocus(true);
-    RzListViewPages->header()->setStretchLastSection(false);
-    RzListViewPages->setColumnWidth(0, 60);
-    RzListViewPages->setColumnWidth(1, 166);
-    SetTag(RzListViewPages, 0);
+    PageList = new TPageList(lower);
+    PageList->SetBookmarkIcon(SmallIcon(1));
     // The page list and the chapter list share the place below the page buttons.
-    PageControlLeft = new QTabWidget(lower);
+    auto* PageControlLeft = new QTabWidget(lower);
     PageControlLeft->setObjectName(QStringLiteral("PageControlLeft"));
     PageControlLeft->setDocumentMode(true);
-    PageControlLeft->addTab(RzListViewPages, QStringLiteral("页码"));
+    PageControlLeft->addTab(PageList, QStringLiteral("页码"));
     ChapterPanel = new TChapterPanel(PageControlLeft);
     PageControlLeft->addTab(ChapterPanel, QStringLiteral("章节"));
     lowerLayout->addWidget(PageControlLeft, 1);
@@ -520,28 +496,6 @@ void TFrmFolvane::CreateMiddlePanel()
     RzSplitter1->setStretchFactor(1, 1);
 
     setCentralWidget(central);
-}
-
-void TFrmFolvane::CreateStatusBar()
-{
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("RzStatusBar1"));
-    bar->setFixedHeight(19);
-    bar->setSizeGripEnabled(false);
-    bar->setStyleSheet(QStringLiteral(
-        "QStatusBar { border-top: 1px solid rgb(150,190,215);"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(226,240,246), stop:1 rgb(165,219,245)); }"
-        "QStatusBar::item { border: none; }"));
-    const QIcon glyph = SmallIcon(11);
-    RzStatusPane1 = new TStatusPane(QStringLiteral("RzStatusPane1"), &glyph, bar);
-    RzStatusPane3 = new TStatusPane(QStringLiteral("RzStatusPane3"), nullptr, bar);
-    RzStatusPane2 = new TStatusPane(QStringLiteral("RzStatusPane2"), &glyph, bar);
-    RzStatusPane4 = new TStatusPane(QStringLiteral("RzStatusPane4"), &glyph, bar);
-    bar->addWidget(RzStatusPane1);
-    bar->addWidget(RzStatusPane3);
-    bar->addWidget(RzStatusPane2);
-    bar->addWidget(RzStatusPane4, 1);
-    setStatusBar(bar);
 }
 
 QAction* TFrmFolvane::CreateMenuItem(QMenu* menu, const char* name, const QString& caption, int icon)

@@ -1,14 +1,15 @@
 #pragma once
-// The main window: every control of the reader, a view and controller of the
-// open book (TBookDocument) and of the settings (TReaderSettings).
+// The main window: every control of the reader. It makes the views of the
+// open book (TBookDocument) and of the settings (TReaderSettings), connects
+// them, and keeps the controls' handlers; the views observe the book and
+// keep their own state.
 
 #include "app/PlatformShell.h"
 #include "app/Prompter.h"
 #include "app/library/BookDocument.h"
-#include "app/library/ChapterList.h"
+#include "app/library/BookLoader.h"
 #include "app/library/FolderFiles.h"
 #include "app/library/RecentList.h"
-#include "app/library/TextSearch.h"
 #include "app/model/PageModel.h"
 #include "app/model/ReaderSettings.h"
 #include "app/view/PageView.h"
@@ -39,21 +40,27 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
-class QTreeView;
 class QTreeWidget;
 class TAnimatedCursor;
+class TBookLoader;
 class TChapterPanel;
 class TFindBar;
+class TPageList;
+class TReadingStatusBar;
 class TStartPageStore;
-class TPageListModel;
-class TStatusPane;
 class TTopPanel;
 
 // The file list keeps each file's full path in this role of its first column.
 constexpr int FullPathRole = Qt::UserRole + 1;
 
-// How long an open may take before the window shows its progress and stays responsive.
+// How long an open may take before the window shows its progress and stays
+// responsive: a book opened at start shows at once, without a frame of an
+// empty window.
 inline constexpr std::chrono::milliseconds LongOpen { 400 };
+// The same for reading the open book again in another encoding: its page
+// stays on screen meanwhile, so a read longer than a frame goes on while the
+// window does.
+inline constexpr std::chrono::milliseconds LongDecode { 16 };
 
 class TFrmFolvane : public QMainWindow, private TPageViewClient
 {
@@ -67,7 +74,11 @@ public:
         const QString& adListURL = DefaultAdListURL(), QWidget* parent = nullptr);
     ~TFrmFolvane() override;
 
-    bool OpenTextFile(const QString& fileName, bool ignoreReadingPoint);
+    // Opens the book, then calls then with whether it is open. A short read
+    // ends before this returns; a long one goes on while the window repaints,
+    // shows its progress and can be called off (Esc) or closed, with input
+    // that acts on a book held until the book is in place.
+    void OpenTextFile(const QString& fileName, bool ignoreReadingPoint, std::function<void(bool opened)> then = {});
     // Paths given on the command line, treated as a drop on the window.
     void OpenCommandLine(const QStringList& paths);
     // The most recent book of the file history, when the settings ask for it at start.
@@ -78,7 +89,9 @@ public:
     void SaveSessionQuietly();
     // The window was closed; an open still under way is dropped.
     bool IsClosed() const { return FClosed; }
-    // Tests make every open a long one, to act while it runs.
+    // A read is under way: opening a book or choosing an encoding.
+    bool IsReading() const;
+    // Tests make every read a long one, to act while it runs.
     void SetLongOpenForTesting(std::chrono::milliseconds wait) { FLongOpen = wait; }
 
     const TBookDocument& Document() const { return *FDocument; }
@@ -91,6 +104,9 @@ public:
     const QString& FileKey() const { return FDocument->FileKey(); }
     const QStringList& FileHistory() const { return FFileHistory.Entries(); }
     const QStringList& FolderHistory() const { return FFolderHistory.Entries(); }
+    std::optional<TPageBox> PageBox(int index) const;
+    // The page as the reading area draws it, for tests that compare the screen.
+    QImage RenderPage(int index) const;
 
     int RelayoutCount() const { return FRelayoutCount; }
 
@@ -112,14 +128,12 @@ private:
     void FormClose();
     void FormDestroy();
     void M_CloseClick();
-    void FreePages();
     // One notice per file and run: a failing disk must not nag at every page turn.
     void ReportWriteFailure(const QString& path, const QString& error);
 
     // Building the window
     void CreateTopPanel();
     void CreateMiddlePanel();
-    void CreateStatusBar();
     void CreateMenus();
     void CreatePopupMenus();
     QToolButton* CreateBarButton(
@@ -138,6 +152,7 @@ private:
     void ApplySetting(const std::function<void(TSettings&)>& change);
     void PreparePaper(bool reload);
     void MeasureBodyFont();
+    TPageLayout PageLayout() const;
     void SetTrackBarQuietly(QSlider* trackBar, int position);
     void TrackBarFontSizeChange();
     void TrackBarHJJChange();
@@ -157,11 +172,15 @@ private:
     void FileHistoryItemClick(QAction* item);
     void FolderHistoryItemClick(QAction* item);
 
-    // Opening
-    // The book read, keyed and laid out; nothing when the read could not be waited for.
-    std::optional<TLoadedBook> LoadBookShowingProgress(const QString& fileName);
+    // Reading books
+    // Runs job on the loader; finish takes its book on the window's thread,
+    // now when the read ends within wait, or when it ends.
+    void ReadBook(const QString& fileName, std::chrono::milliseconds wait, TBookLoader::TJob job,
+        std::function<void(TLoadedBook&&)> finish);
+    void BookRead(std::shared_ptr<TLoadedBook> book);
+    void ShowReadProgress();
+    void CancelRead();
     void ShowBook();
-    void ShowEncoding(int encoding);
     void ListFiles(const std::vector<TListedFile>& files);
     void OpenDroppedFiles(const QStringList& paths);
     void AddFolderHistory(const QString& folder);
@@ -175,26 +194,13 @@ private:
     void M_SetMarkClick();
     void M_DelAllMarkClick();
 
-    // Page view
-    qint64 CreatePageView(int pageIndex, bool create, qint64 top);
-    void EnsurePageViews(int pageIndex);
-    void ScrollPageIntoView(int pageIndex, int dx, int dy);
-    void CenterPageViews();
-    int PageLeftEdge() const;
-    void UpdateCurPage();
-    void ShowCurPage();
-    void ScrollBoxPagesCanResize();
-    void ScrollBoxPagesResize();
+    // Reading area and page list
     void ScrollBoxPagesClick();
     void ScrollBoxPagesEnter();
     void ScrollBoxPagesExit();
     void RzListViewPagesSelectItem(int row);
-    void SelectPageRow(int row);
-    int SelectedPageRow() const;
-    QString StatusText() const;
 
     // Navigation
-    int LineStep() const;
     // True when the key was a reading key of the window's own.
     bool FormKeyDown(QKeyEvent* event);
     void ToggleFullScreen();
@@ -206,7 +212,6 @@ private:
     void BtnUpClick();
     void BtnDownClick();
     void RzToolButton3Click();
-    void RzListViewPagesMouseDown(QMouseEvent* event);
     void BtnAutoScrollClick();
     void TimerScrollTimer();
 
@@ -241,25 +246,29 @@ private:
     void PM_OpenShellClick();
     void PM_OpenShellExClick();
     void PM_PropClick();
+
+    // Find bar
+    void OpenFindBar();
+    void CloseFindBar();
+    void FindStep(bool forward);
+
+    // TPageViewClient
+    QImage RenderPageView(const TOnePage& page, int index) const override;
+    TLineMetrics PageViewLineMetrics() const override;
+
     // The first member, so the decoder tables are being built while the window is made.
     TDecoderWarmUp FDecoderWarmUp;
     std::unique_ptr<TShell> FShell;
+    std::unique_ptr<TPrompter> FPrompter;
     // The row under the last press on the file list; invalid when the press hit
     // no row or the list has been refilled since.
     QPersistentModelIndex FListFileItem;
     // Where the open dialog starts: the folder it was last left in, for this run.
     QString FOpenDialogFolder;
 
-    // TPageViewClient
-    int PageViewCount() const override;
-    std::optional<TPageBox> PageViewBox(int index) const override;
-    QImage RenderPageView(int index) override;
-    void PageViewPainted(int index, const QRect& boxInViewport) override;
-
-    std::unique_ptr<TPrompter> FPrompter;
-
     TBookDocument* FDocument = nullptr;
     TReaderSettings* FSettings = nullptr;
+    TBookLoader* FLoader = nullptr;
     TRecentList FFileHistory;
     TRecentList FFolderHistory;
 
@@ -273,8 +282,13 @@ private:
     bool FDragging = false;
     int FWheelDelta = 0;
     QSet<QString> FReportedWrites;
-    // A long open is under way: input that acts on a book is held.
-    bool FOpening = false;
+    // What a long read does with its book when it arrives, and the notice
+    // it took the place of.
+    std::function<void(TLoadedBook&&)> FReadFinish;
+    QString FNoticeBeforeRead;
+    bool FScrollingBeforeRead = false;
+    QTimer* FReadProgress = nullptr;
+    QString FReadName;
     std::chrono::milliseconds FLongOpen = LongOpen;
     bool FFullScreen = false;
     Qt::WindowStates FWindowStateBeforeFullScreen;
@@ -285,6 +299,7 @@ private:
     int FRelayoutCount = 0;
     bool FShown = false;
     bool FClosed = false;
+    bool FConversionNoticeShown = false;
 
     // Controls, named as the user-visible design names them
     TTopPanel* RzPanelTop = nullptr;
@@ -305,8 +320,6 @@ private:
     QLabel* RzURLLabelAD = nullptr;
     QLabel* LabelAD = nullptr;
 
-    QWidget* RzPanelM = nullptr;
-    QSplitter* RzSplitter1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     QTreeWidget* RzListViewFiles = nullptr;
     QWidget* RzPanel2 = nullptr;
@@ -316,20 +329,16 @@ private:
     QToolButton* RzToolButton3 = nullptr;
     QToolButton* BtnGoTo = nullptr;
     QToolButton* BtnMark = nullptr;
-    QTreeView* RzListViewPages = nullptr;
-    TPageListModel* FPageListModel = nullptr;
+    TPageList* PageList = nullptr;
+    TChapterPanel* ChapterPanel = nullptr;
+    TFindBar* FindBar = nullptr;
     TPageView* ScrollBoxPages = nullptr;
+    TReadingStatusBar* RzStatusBar1 = nullptr;
     TAnimatedCursor* FHandCursor = nullptr;
-
-    TStatusPane* RzStatusPane1 = nullptr;
-    TStatusPane* RzStatusPane3 = nullptr;
-    TStatusPane* RzStatusPane2 = nullptr;
-    TStatusPane* RzStatusPane4 = nullptr;
 
     QTimer* TimerScroll = nullptr;
     TAdBanner* FAdBanner = nullptr;
     std::unique_ptr<TStartPageStore> FStartPageStore;
-    bool FConversionNoticeShown = false;
 
     QMenu* M_HisFile = nullptr;
     QMenu* M_HisFolder = nullptr;
@@ -339,34 +348,4 @@ private:
     QMenu* PopupMenuPages = nullptr;
     QMenu* PopupMenuFiles = nullptr;
     QMenu* PopupMenuMark = nullptr;
-
-    // Chapter list and find bar
-    void ResetChapters();
-    void ResetSearch();
-    void ChapterScannerFinished(const TChapterScan& scan);
-    void ShowChapters(int choice);
-    void ShowCurChapter(int page);
-    void ShowChapterConversion(int mode);
-    void OpenFindBar();
-    void CloseFindBar();
-    void FindBarQueryChanged(const QString& query);
-    void TextSearchFinished(const QString& query, const std::vector<TTextMatch>& matches);
-    void ShowMatch(int index);
-    void FindStep(bool forward);
-    void FindBarClosed();
-    void ClearMatches();
-    void ScrollLineIntoView(int pageIndex, int line);
-    QTabWidget* PageControlLeft = nullptr;
-    TChapterPanel* ChapterPanel = nullptr;
-    TFindBar* FindBar = nullptr;
-    TChapterScanner* FChapterScanner = nullptr;
-    TTextSearch* FTextSearch = nullptr;
-    // The last scan of the open book and the rule menu made from it.
-    TChapterScan FChapterScan;
-    std::vector<TChapterChoice> FChapterChoices;
-    // The find bar's matches in the open book, the one shown (-1: none yet)
-    // and the pieces of display line it lights, which the next one clears.
-    std::vector<TTextMatch> FMatches;
-    int FMatchIndex = -1;
-    std::vector<TLineHighlight> FHighlights;
 };

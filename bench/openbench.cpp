@@ -19,6 +19,7 @@
 #include "app/view/TextDrawer.h"
 #include "common/AppPaths.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -147,7 +149,11 @@ double OpenMs(TFrmFolvane& window, TPageView& area, const QString& path)
 {
     QElapsedTimer timer;
     timer.start();
-    window.OpenTextFile(path, false);
+    bool done = false;
+    window.OpenTextFile(path, false, [&done](bool) { done = true; });
+    // A long read ends on the reading thread; the window's events run meanwhile.
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     area.viewport()->repaint();
     return timer.nsecsElapsed() / 1e6;
 }
@@ -238,10 +244,48 @@ int RunOneBook(const QString& path, const QElapsedTimer& sinceStart)
     window.findChild<QToolButton*>(QStringLiteral("RzToolButton3"))->click();
     QCoreApplication::processEvents();
     area.viewport()->repaint();
-    const TPageBox& last = *window.Pages().back().PageView;
+    const TPageBox last = *window.PageBox(int(window.Pages().size()) - 1);
     Print("content_height_px", double(last.Top + last.Height), "px");
     Print("last_page_button_reaches_page", window.CurPage(), "");
     Print("last_page_shown", area.PageAt(QPoint(area.ClientWidth() / 2, area.ClientHeight() / 2)) == pages - 1, "");
+    return 0;
+}
+
+// Chooses encodings for the open book as the reader does, from the menu: the
+// time until the new decoding's first page is on screen, and the longest the
+// window's thread went without running its events meanwhile.
+int RunEncodingChoice(const QString& path)
+{
+    TBenchReader reader;
+    TFrmFolvane& window = *reader.Window;
+    TPageView& area = *reader.Area;
+    OpenMs(window, area, path);
+    if (window.Pages().empty())
+        return 1;
+    window.GoToPage(int(window.Pages().size()) / 2);
+    for (const char* action : { "M_EncodingBig5", "M_EncodingAuto" }) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        ticks.start(5);
+        const quint64 before = window.Document().Serial();
+        window.findChild<QAction*>(QString::fromLatin1(action))->trigger();
+        while (window.Document().Serial() == before && window.IsReading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        area.viewport()->repaint();
+        const double firstPage = clock.nsecsElapsed() / 1e6;
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        const QByteArray name = QByteArray(action).mid(int(qstrlen("M_Encoding"))).toLower();
+        Print(("choose_" + name + "_first_page_ms").constData(), firstPage, "ms");
+        Print(("choose_" + name + "_input_held_ms").constData(), firstPage, "ms");
+        Print(("choose_" + name + "_longest_window_stall_ms").constData(), double(longestGap), "ms");
+    }
     return 0;
 }
 
@@ -280,11 +324,16 @@ int main(int argc, char* argv[])
     parser.addOption({ QStringLiteral("case"), QStringLiteral("Open this one book and print its figures."),
         QStringLiteral("FILE") });
     parser.addOption({ QStringLiteral("empty-case"), QStringLiteral("Show the empty window and print the time.") });
+    parser.addOption({ QStringLiteral("encoding-case"),
+        QStringLiteral("Open this book, choose Big5 and then automatic detection, and print the times."),
+        QStringLiteral("FILE") });
     parser.process(app);
     if (parser.isSet(QStringLiteral("empty-case")))
         return RunEmptyStart(sinceStart);
     if (parser.isSet(QStringLiteral("case")))
         return RunOneBook(parser.value(QStringLiteral("case")), sinceStart);
+    if (parser.isSet(QStringLiteral("encoding-case")))
+        return RunEncodingChoice(parser.value(QStringLiteral("encoding-case")));
     const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
     const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();
     const QString dir = parser.value(QStringLiteral("dir"));

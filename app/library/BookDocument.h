@@ -1,7 +1,9 @@
 #pragma once
 // The open book, owned in one place: its decoded text and line table, its
 // pages, its content key, the record its marks and reading point were read
-// from, the current page and the character count. Windows are views of it.
+// from, the current page and the character count, and what the reader shows
+// of it (the script, the find matches, the chapter list). Windows and panels
+// are views of it: they read it and follow its signals.
 //
 // Opening is one step. LoadBook reads, keys and lays out a book completely
 // without touching the open one (it may run on any thread); Adopt then
@@ -11,8 +13,11 @@
 
 #include "app/library/BookPlaceStore.h"
 #include "app/library/BookmarkStore.h"
+#include "app/library/ChapterList.h"
 #include "app/library/EncodingChoiceStore.h"
+#include "app/library/FilePlaces.h"
 #include "app/library/SourceText.h"
+#include "app/library/TextSearch.h"
 #include "app/model/PageModel.h"
 #include "app/model/TextReader.h"
 
@@ -30,6 +35,19 @@ struct TPageLayout {
     int LineSpacing = 0;
 };
 
+// What the stores hold for a book: its bookmark record (or that of the
+// earlier edition it continues) and its place. Read off the window's thread.
+struct TBookRecord {
+    TMarkRead Record;
+    // The value now in the bookmark file under the book's key.
+    QString Stored;
+    // The place file's line under the key, and the place to open at.
+    std::optional<TBookPlace> StoredPlace;
+    std::optional<TBookPlace> Place;
+    qint64 Length = 0;
+};
+TBookRecord ReadBookRecord(const QString& markFile, const QString& placeFile, const QString& path, const QString& key);
+
 // A book read, keyed and laid out, not yet open.
 struct TLoadedBook {
     QString Path;
@@ -38,6 +56,10 @@ struct TLoadedBook {
     TTextFile Text;
     TPages Pages;
     int32_t TotalChars = 0;
+    // Read along with the book when the stores were named.
+    std::optional<TBookRecord> Record;
+    // The outgoing book's record was written along with the read.
+    bool OutgoingWritten = false;
 
     bool Failed() const { return Text.Encoding < 0; }
 };
@@ -47,6 +69,40 @@ struct TLoadedBook {
 // *cancel calls the read off (the book then fails).
 TLoadedBook LoadBook(const QString& path, const TPageLayout& layout, const QString& choiceFile = {},
     TEncodingChoice choice = TEncodingChoice::Auto, const std::atomic<bool>* cancel = nullptr);
+
+// The outgoing book's record as it is to be written; taken on the window's
+// thread, written on any (the bookmark file's lock may keep it waiting).
+struct TRecordWrite {
+    QString MarkFile;
+    QString PlaceFile;
+    QString Key;
+    // Empty optionals: that part needs no write.
+    std::optional<QString> Marks;
+    std::optional<TBookPlace> Place;
+};
+struct TRecordWritten {
+    TMarkWrite Marks { false, true, {} };
+    TSaveResult Place;
+};
+TRecordWritten WriteRecordNow(const TRecordWrite& write);
+
+// A change of encoding of the open book: where its positions lie in the
+// file, so the new decoding puts them back exactly.
+struct TDecodingCarry {
+    // The positions of the old decoding: the reading point, the line at the
+    // middle of the view, then the marks.
+    std::vector<TLinePos> Positions;
+    // Their places in the file, where known already.
+    std::vector<std::optional<TFilePlace>> Places;
+    int OldEncoding = EncodingError;
+    TSourceTextPtr OldText;
+    // Filled by the load: each position in the new decoding, none where the
+    // new decoding does not have it.
+    std::vector<std::optional<TLinePos>> Mapped;
+};
+// Reads the open book again with choice and finds the carried positions in it.
+TLoadedBook LoadBookAgain(const QString& path, const TPageLayout& layout, TEncodingChoice choice, TDecodingCarry& carry,
+    const std::atomic<bool>* cancel = nullptr);
 
 class TBookDocument : public QObject
 {
@@ -65,26 +121,36 @@ public:
     // set and the record has one, otherwise the first page.
     TAdoptResult Adopt(TLoadedBook&& book, bool goToReadingPoint);
 
+    // Changing the encoding of the open book takes two steps around a load
+    // (LoadBookAgain, off the window's thread): the positions to carry are
+    // taken, then the book read again replaces the open one at the same
+    // places and the choice is stored for the book. The first gives nothing
+    // when no book is open or the book's file is gone.
+    std::optional<TDecodingCarry> BeginEncodingChange() const;
+    // None when the book read again is not the open book any more (it failed,
+    // was called off, or the file changed meanwhile): the book on screen
+    // stays and nothing is stored. Otherwise what storing the choice gave.
+    std::optional<TSaveResult> FinishEncodingChange(TLoadedBook&& book, const TDecodingCarry& carry);
+    // Both steps at once, on the calling thread.
+    TSaveResult ChooseEncoding(TEncodingChoice choice, const TPageLayout& layout);
+
     bool IsOpen() const { return !FFileKey.isEmpty(); }
+    // Changes whenever another book, or the same book read again, is swapped
+    // in: what was made of one book is never shown for the next.
+    quint64 Serial() const { return FSerial; }
     const QString& Path() const { return FPath; }
     const QString& FileKey() const { return FFileKey; }
     const QString& MarkRecord() const { return FMarkRecord; }
     int Encoding() const { return FEncoding; }
     TEncodingChoice EncodingChoice() const { return FEncodingChoice; }
-    // Decodes the open book again with choice and remembers it for the book
-    // (Auto forgets it), keeping the reader at the same source line, or the
-    // same page number when that line is gone. The result is the store's.
-    TSaveResult ChooseEncoding(TEncodingChoice choice, const TPageLayout& layout);
     // The decoded text and its source lines, shared so a worker thread may
     // read them while another book is opened; null when no book is open.
     const TSourceTextPtr& Source() const { return FSource; }
     int32_t TotalChars() const { return FTotalChars; }
     int PageCount() const { return static_cast<int>(FPages.size()); }
     const TPages& Pages() const { return FPages; }
-    // The reading area keeps the page boxes and geometry in the pages, and the
-    // script conversion rewrites the lines of the pages it shows; nothing else
-    // changes the pages through this.
-    TPages& MutablePages() { return FPages; }
+    // The page size for new line metrics; the reading area lays its pages out again.
+    void SetPageSize(int32_t width, int32_t height);
 
     // 1-based; 0 when no page is current.
     int CurPage() const { return FCurPage; }
@@ -104,24 +170,66 @@ public:
     // be read at open. The book's place goes to the place file; a failure
     // there is signalled as RecordWriteFailed.
     TMarkWrite WriteRecord();
+    // What WriteRecord would write, and taking note of what was written of it.
+    TRecordWrite PendingRecordWrite() const;
+    TMarkWrite RecordWritten(const TRecordWrite& write, const TRecordWritten& written);
     const QString& MarkFile() const { return FMarkFile; }
+
+    // The script the pages are shown in (a ConvertMode of PageConversion.h).
+    int Script() const { return FPages.ConvertMode(); }
+    void SetScript(int mode);
+
+    // Find matches of the open book, the one shown (-1: none) and the pieces
+    // of display lines it lights.
+    const std::vector<TTextMatch>& FindMatches() const { return FMatches; }
+    int FindMatchIndex() const { return FMatchIndex; }
+    const std::vector<TLineHighlight>& Highlights() const { return FPages.Highlights(); }
+    void SetFindMatches(std::vector<TTextMatch> matches);
+    // Lights match index; its first piece is then the place to show.
+    void ShowFindMatch(int index);
+
+    // The chapter scan of the open book, the rule menu made from it and the choice shown.
+    const TChapterScan& ChapterScan() const { return FChapterScan; }
+    const std::vector<TChapterChoice>& ChapterChoices() const { return FChapterChoices; }
+    int ChapterChoice() const { return FChapterChoice; }
+    // Headings of the chosen rules, in line order.
+    std::vector<TChapterHeading> Chapters() const;
+    void SetChapterChoice(int choice);
+    // Another book is being read: the scan would only slow it down. It runs
+    // again unless another book is swapped in.
+    void PauseChapterScan();
+    void ResumeChapterScan();
 
 signals:
     // The open book is about to be replaced: views let go of its pages now.
     void BookAboutToChange();
     // Another book was swapped in (pages, key, marks and current page at once).
     void BookChanged();
+    // The page size changed; the pages begin where they did.
+    void PagesLaidOut();
     void CurPageChanged(int page);
     void MarkChanged(int pageIndex);
+    void ScriptChanged(int mode);
+    // The pages whose highlights changed, in either direction.
+    void HighlightsChanged(const std::vector<int>& pages);
+    void FindMatchesChanged();
+    void ChaptersChanged();
     // The record of the book being left could not be written.
     void RecordWriteFailed(const QString& markFile, const QString& error);
 
 private:
     // startPage -1: the reading point of the record when goToReadingPoint is set.
     void SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startPage);
+    void ResetDisplayState();
+    void ChapterScannerFinished(const TChapterScan& scan);
+    // The record value of the open book: marks and reading point, each at the
+    // exact position it was read or carried at while still on its page.
+    QString MarkValue() const;
+    std::optional<TLinePos> CarriedOn(int pageIndex, const std::vector<TLinePos>& carried) const;
 
     QString FMarkFile;
     QString FPath;
+    quint64 FSerial = 0;
     TSourceTextPtr FSource;
     int FEncoding = EncodingError;
     TEncodingChoice FEncodingChoice = TEncodingChoice::Auto;
@@ -129,9 +237,32 @@ private:
     QString FFileKey;
     QString FMarkRecord;
     bool FMarkRecordRead = false;
+    // A carried position the decoding shown does not have: the stored record
+    // stays as it is until the book is left.
+    bool FRecordHeld = false;
     int FCurPage = 0;
     int FLineInPage = 0;
     qint64 FFileLength = 0;
     std::optional<TBookPlace> FStoredPlace;
     int32_t FTotalChars = 0;
+    // Positions read from the record or carried through a change of
+    // encoding, with their file places once known.
+    std::optional<TLinePos> FReadingPos;
+    std::vector<TLinePos> FMarkPos;
+    std::vector<std::optional<TFilePlace>> FMarkPlaces;
+    std::optional<TFilePlace> FReadingPlace;
+    // The line the reader was brought back to after a change of encoding, while they stay on it.
+    std::optional<TLinePos> FViewPos;
+    std::optional<TFilePlace> FViewPlace;
+    int FViewPage = 0;
+    int FViewLine = 0;
+
+    std::vector<TTextMatch> FMatches;
+    int FMatchIndex = -1;
+
+    TChapterScanner* FChapterScanner = nullptr;
+    bool FChapterScanPaused = false;
+    TChapterScan FChapterScan;
+    std::vector<TChapterChoice> FChapterChoices;
+    int FChapterChoice = 0;
 };

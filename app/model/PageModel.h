@@ -103,7 +103,6 @@ private:
 // One page as the reading area, the page list and the export see it. A book
 // does not keep these: TPages makes one when it is asked for.
 struct TOnePage {
-    std::optional<TPageBox> PageView;
     TPageLines Lines;
     // Whether the last display line goes on on the next page.
     bool EndsInLine = false;
@@ -140,9 +139,10 @@ struct TLineHighlight {
 // (a few bytes), so a book of millions of pages costs little; its display
 // lines are cut again when the page is asked for. The pages asked for lately
 // stay made: a reference to one holds until MadePagesKept other pages have
-// been asked for. What a page shows beyond its text (its box in the reading
-// area, its mark, the script, highlights) is kept here and copied into a page
-// whenever it is asked for. Made pages are a cache of the window's thread.
+// been asked for. What a page shows beyond its text (its mark, the script,
+// highlights) is kept here and copied into a page whenever it is asked for;
+// where a page sits on screen is the reading area's business. Made pages are
+// a cache of the window's thread.
 class TPages
 {
 public:
@@ -185,13 +185,7 @@ public:
     const std::vector<TLineHighlight>& Highlights() const { return FHighlights; }
     void SetHighlights(std::vector<TLineHighlight> highlights);
 
-    // The boxes of the reading area: page i's box lies at PageGap + i slots
-    // from the top, at BoxLeft, once it has been given one.
-    bool HasBox(size_t i) const { return FBoxed[i]; }
-    std::optional<TPageBox> Box(size_t i) const;
-    void AddBox(size_t i) { FBoxed[i] = true; }
-    int BoxLeft() const { return FBoxLeft; }
-    void SetBoxLeft(int left) { FBoxLeft = left; }
+    // Page i lies PageGap + i slots from the top of the column of pages.
     qint64 Slot() const { return qint64(FHeight) + PageGap; }
 
     // How many pages are made at the moment.
@@ -243,12 +237,10 @@ private:
     std::shared_ptr<const TSourceText> FSource;
     std::vector<TLinePos> FStarts;
     std::vector<bool> FMarked;
-    std::vector<bool> FBoxed;
     std::vector<TLineHighlight> FHighlights;
     int FMaxBytes = MaxLineBytes;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
-    int FBoxLeft = 0;
     int FConvertMode = 0;
     mutable std::unordered_map<size_t, std::unique_ptr<TMade>> FMade;
     mutable uint64_t FClock = 0;

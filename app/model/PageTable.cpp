@@ -30,7 +30,6 @@ void TPages::Reset(std::shared_ptr<const TSourceText> source, std::vector<TLineP
     FSource = std::move(source);
     FStarts = std::move(starts);
     FMarked.assign(FStarts.size(), false);
-    FBoxed.assign(FStarts.size(), false);
     FHighlights.clear();
     FMade.clear();
     FMaxBytes = maxBytes;
@@ -43,7 +42,6 @@ void TPages::Append(TLinePos start)
 {
     FStarts.push_back(start);
     FMarked.push_back(false);
-    FBoxed.push_back(false);
 }
 
 void TPages::PopBack()
@@ -53,7 +51,6 @@ void TPages::PopBack()
     FMade.erase(FStarts.size() - 1);
     FStarts.pop_back();
     FMarked.pop_back();
-    FBoxed.pop_back();
 }
 
 void TPages::SetSize(int32_t width, int32_t height)
@@ -70,13 +67,6 @@ void TPages::SetBookmarked(size_t i, bool marked)
 void TPages::SetHighlights(std::vector<TLineHighlight> highlights)
 {
     FHighlights = std::move(highlights);
-}
-
-std::optional<TPageBox> TPages::Box(size_t i) const
-{
-    if (i >= FBoxed.size() || !FBoxed[i])
-        return std::nullopt;
-    return TPageBox { FBoxLeft, PageGap + qint64(i) * Slot(), FWidth, FHeight };
 }
 
 TOnePage& TPages::Made(size_t i) const
@@ -139,7 +129,6 @@ void TPages::Make(TOnePage& page, size_t i) const
 
 void TPages::Refresh(TOnePage& page, size_t i) const
 {
-    page.PageView = Box(i);
     page.Width = FWidth;
     page.Height = FHeight;
     page.Bookmarked = FMarked[i];

@@ -1,5 +1,9 @@
 #include "app/view/ChapterPanel.h"
 
+#include "app/library/BookDocument.h"
+#include "app/model/PageConversion.h"
+#include "common/Gbk.h"
+
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QMenu>
@@ -115,6 +119,47 @@ TChapterPanel::TChapterPanel(QWidget* parent)
 
     connect(TreeViewChapters, &QTreeView::clicked, this, &TChapterPanel::TreeViewChaptersActivated);
     connect(TreeViewChapters, &QTreeView::activated, this, &TChapterPanel::TreeViewChaptersActivated);
+}
+
+void TChapterPanel::SetDocument(TBookDocument* document)
+{
+    if (FDocument)
+        FDocument->disconnect(this);
+    FDocument = document;
+    if (!document)
+        return;
+    connect(document, &TBookDocument::BookChanged, this, [this] {
+        ShowScript(FDocument->Script());
+        ShowChapters();
+    });
+    connect(document, &TBookDocument::ChaptersChanged, this, &TChapterPanel::ShowChapters);
+    connect(document, &TBookDocument::CurPageChanged, this, [this](int page) { SetCurrentPage(page - 1); });
+    connect(document, &TBookDocument::ScriptChanged, this, &TChapterPanel::ShowScript);
+    connect(this, &TChapterPanel::RuleChosen, document, &TBookDocument::SetChapterChoice);
+    ShowChapters();
+}
+
+void TChapterPanel::ShowChapters()
+{
+    const TPages& pages = FDocument->Pages();
+    std::vector<TChapterRow> rows;
+    for (const TChapterHeading& heading : FDocument->Chapters())
+        rows.push_back({ heading.Title, PageOfSourceLine(pages, heading.Line) });
+    SetChapters(std::move(rows));
+    QStringList captions;
+    for (const TChapterChoice& choice : FDocument->ChapterChoices())
+        captions << choice.Caption;
+    SetChoices(captions, FDocument->ChapterChoice());
+    SetCurrentPage(FDocument->CurPage() - 1);
+}
+
+void TChapterPanel::ShowScript(int mode)
+{
+    if (mode == ConvertNone) {
+        SetTitleConversion({});
+        return;
+    }
+    SetTitleConversion([mode](const QString& title) { return FromGbk(ConvertByMode(ToGbk(title), mode)); });
 }
 
 void TChapterPanel::SetChapters(std::vector<TChapterRow> rows)

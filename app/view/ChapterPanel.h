@@ -5,6 +5,7 @@
 // step with the current page.
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 class QMenu;
 class QToolButton;
 class QTreeView;
+class TBookDocument;
 
 struct TChapterRow {
     QString Title;
@@ -56,6 +58,10 @@ class TChapterPanel : public QWidget
 public:
     explicit TChapterPanel(QWidget* parent = nullptr);
 
+    // Shows the chapters of the open book and follows them: the rule chosen
+    // here is the book's, and the row of the page being read stays selected.
+    void SetDocument(TBookDocument* document);
+
     void SetChapters(std::vector<TChapterRow> rows);
     // The rule menu's captions and the one checked.
     void SetChoices(const QStringList& captions, int checked);
@@ -73,6 +79,10 @@ signals:
 
 private:
     void TreeViewChaptersActivated(const QModelIndex& index);
+    void ShowChapters();
+    void ShowScript(int mode);
+
+    QPointer<TBookDocument> FDocument;
 
     QToolButton* BtnChapterRule = nullptr;
     QMenu* PopupMenuChapterRule = nullptr;

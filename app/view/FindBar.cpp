@@ -1,5 +1,9 @@
 #include "app/view/FindBar.h"
 
+#include "app/library/BookDocument.h"
+#include "app/model/PageConversion.h"
+#include "common/Gbk.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,6 +51,121 @@ TFindBar::TFindBar(QWidget* parent)
     connect(BtnFindPrev, &QToolButton::clicked, this, &TFindBar::FindPrevious);
     connect(BtnFindNext, &QToolButton::clicked, this, &TFindBar::FindNext);
     connect(BtnFindClose, &QToolButton::clicked, this, &TFindBar::CloseBar);
+
+    FTextSearch = new TTextSearch(this);
+    connect(FTextSearch, &TTextSearch::Finished, this, &TFindBar::TextSearchFinished);
+    connect(this, &TFindBar::QueryChanged, this, &TFindBar::FindBarQueryChanged);
+    connect(this, &TFindBar::FindNext, this, [this] { FindStep(true); });
+    connect(this, &TFindBar::FindPrevious, this, [this] { FindStep(false); });
+    connect(this, &TFindBar::Closed, this, &TFindBar::FindBarClosed);
+}
+
+namespace
+{
+
+// A reader of a converted book types what is shown, while the text may be in
+// the other script: both are searched.
+QString OtherScriptQuery(const QString& query, int mode)
+{
+    if (mode == ConvertNone)
+        return {};
+    const int back = mode == ConvertToSimplified ? ConvertToTraditional : ConvertToSimplified;
+    const QString other = FromGbk(ConvertByMode(ToGbk(query), back));
+    return other == query ? QString() : other;
+}
+
+} // namespace
+
+void TFindBar::SetDocument(TBookDocument* document)
+{
+    if (FDocument)
+        FDocument->disconnect(this);
+    FDocument = document;
+    if (document)
+        connect(document, &TBookDocument::BookChanged, this, &TFindBar::ResetSearch);
+}
+
+void TFindBar::ResetSearch()
+{
+    FTextSearch->Cancel();
+    // Matches belong to one book; the query stays in the bar for Ctrl+F to search the new one.
+    hide();
+}
+
+void TFindBar::FindBarClosed()
+{
+    FTextSearch->Cancel();
+    if (FDocument)
+        FDocument->SetFindMatches({});
+    emit Notice(QString());
+}
+
+void TFindBar::FindBarQueryChanged(const QString& query)
+{
+    FTextSearch->Cancel();
+    if (!FDocument)
+        return;
+    FDocument->SetFindMatches({});
+    emit Notice(QString());
+    if (query.isEmpty()) {
+        SetCount(-1, 0);
+        return;
+    }
+    if (!FDocument->Source()) {
+        TextSearchFinished(query, {});
+        return;
+    }
+    SetSearching();
+    FTextSearch->Start(FDocument->Source(), query, OtherScriptQuery(query, FDocument->Script()));
+}
+
+void TFindBar::TextSearchFinished(const QString& query, const std::vector<TTextMatch>& matches)
+{
+    // An answer to a query the user has typed over, or to a closed bar, is stale.
+    if (query != Query() || isHidden() || !FDocument)
+        return;
+    FDocument->SetFindMatches(matches);
+    if (matches.empty()) {
+        SetCount(-1, 0);
+        emit Notice(NotFoundText());
+        return;
+    }
+    // The first match from the page being read, as a reader expects of a search.
+    const TPages& pages = FDocument->Pages();
+    const int current = FDocument->CurPage() - 1;
+    const TLinePos from = current >= 0 && current < int(pages.size()) ? pages.Start(size_t(current)) : TLinePos {};
+    ShowMatch(FirstMatchFrom(matches, from));
+}
+
+void TFindBar::ShowMatch(int index)
+{
+    FDocument->ShowFindMatch(index);
+    if (FDocument->FindMatchIndex() != index)
+        return;
+    SetCount(index, int(FDocument->FindMatches().size()));
+    const std::vector<TLineHighlight>& lit = FDocument->Highlights();
+    if (!lit.empty())
+        emit MatchShown(lit.front().Page, lit.front().Line);
+}
+
+void TFindBar::FindStep(bool forward)
+{
+    if (isHidden()) {
+        OpenBar();
+        return;
+    }
+    if (!FDocument)
+        return;
+    // While the search runs its answer shows the first match; a query without one says so again.
+    const std::vector<TTextMatch>& matches = FDocument->FindMatches();
+    if (matches.empty()) {
+        if (!Query().isEmpty() && !FTextSearch->Running())
+            emit Notice(NotFoundText());
+        return;
+    }
+    const TMatchStep step = StepMatch(matches, FDocument->FindMatchIndex(), forward);
+    emit Notice(step.Wrapped ? WrappedText(forward) : QString());
+    ShowMatch(step.Index);
 }
 
 QString TFindBar::MatchCountText(int index, int count)
@@ -69,6 +188,9 @@ void TFindBar::OpenBar()
     show();
     EditFind->setFocus(Qt::ShortcutFocusReason);
     EditFind->selectAll();
+    // Reopened on the query it was closed with: search again from the page being read.
+    if (FDocument && !Query().isEmpty() && FDocument->FindMatches().empty() && !FTextSearch->Running())
+        FindBarQueryChanged(Query());
 }
 
 QString TFindBar::Query() const

@@ -15,12 +15,11 @@ TPageListModel::TPageListModel(QObject* parent)
 {
 }
 
-void TPageListModel::Reset(const TPages* pages)
+void TPageListModel::Reset(const TPages* pages, int convertMode)
 {
     beginResetModel();
     FPages = pages;
-    // A newly laid-out book is shown unconverted.
-    FConvertMode = 0;
+    FConvertMode = convertMode;
     FFirstTexts.clear();
     endResetModel();
 }
@@ -57,6 +56,11 @@ QString TPageListModel::FirstText(int row) const
     const QString text = FromGbk(ConvertByMode(OriginalFirstText((*FPages)[row]), FConvertMode));
     FFirstTexts.insert(row, text);
     return text;
+}
+
+bool TPageListModel::Bookmarked(int row) const
+{
+    return FPages && row >= 0 && row < rowCount() && FPages->Bookmarked(size_t(row));
 }
 
 int TPageListModel::rowCount(const QModelIndex& parent) const

@@ -1,6 +1,7 @@
 #pragma once
 // Rows of the page list: one per page, built on demand from the pages, so a
-// book of 100,000 pages creates no item objects.
+// book of 100,000 pages creates no item objects. Column 0 is the page number,
+// column 1 the page's first line; the list shows both in one row.
 
 #include "app/model/PageModel.h"
 
@@ -15,8 +16,9 @@ public:
     explicit TPageListModel(QObject* parent = nullptr);
 
     void SetBookmarkIcon(const QIcon& icon) { FBookmarkIcon = icon; }
-    // Shows the given pages; the model reads them, it does not own them.
-    void Reset(const TPages* pages);
+    const QIcon& BookmarkIcon() const { return FBookmarkIcon; }
+    // Shows the given pages in the given script; the model reads them, it does not own them.
+    void Reset(const TPages* pages, int convertMode = 0);
     void Clear() { Reset(nullptr); }
     void PageChanged(int row);
     // Shows the first-line texts mapped by a page ConvertMode (0: as laid
@@ -26,6 +28,7 @@ public:
 
     QString Caption(int row) const;
     QString FirstText(int row) const;
+    bool Bookmarked(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

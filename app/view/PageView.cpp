@@ -1,5 +1,7 @@
 #include "app/view/PageView.h"
 
+#include "app/library/BookDocument.h"
+#include "app/model/PageConversion.h"
 #include "app/view/AniCursor.h"
 
 #include <QDragEnterEvent>
@@ -20,6 +22,17 @@ constexpr int CacheCapacity = 12;
 // range, since styles add the page step to the range in int.
 constexpr qint64 MaxVertBarValue = INT_MAX / 2;
 constexpr int ScrollStep = 20;
+
+// a / b rounded to the nearest integer, ties to even.
+qint64 RoundDiv(qint64 a, qint64 b)
+{
+    return static_cast<qint64>(std::nearbyint(static_cast<long double>(a) / static_cast<long double>(b)));
+}
+
+int ClampToInt(qint64 value)
+{
+    return static_cast<int>(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
 
 } // namespace
 
@@ -74,32 +87,21 @@ int TPageView::ClientHeight() const
     return viewport()->height();
 }
 
-void TPageView::DisableAutoRange()
-{
-    ++FAutoRangeSuspended;
-}
-
-void TPageView::EnableAutoRange()
-{
-    if (FAutoRangeSuspended > 0 && --FAutoRangeSuspended == 0)
-        UpdateRange();
-}
-
 void TPageView::UpdateRange()
 {
     if (FAutoRangeSuspended > 0)
         return;
     qint64 right = 0;
     qint64 bottom = 0;
-    const int count = FClient ? FClient->PageViewCount() : 0;
+    const int count = PageCount();
     // Slots only grow downwards, so the lowest existing box is found from the end.
     for (int i = count - 1; i >= 0; --i) {
-        if (const std::optional<TPageBox> box = FClient->PageViewBox(i)) {
+        if (const std::optional<TPageBox> box = PageBox(i)) {
             bottom = box->Top + box->Height;
             break;
         }
     }
-    if (const std::optional<TPageBox> first = count > 0 ? FClient->PageViewBox(0) : std::nullopt)
+    if (const std::optional<TPageBox> first = PageBox(0))
         right = first->Left + first->Width;
     horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qint64>(right - ClientWidth(), 0, INT_MAX)));
     horizontalScrollBar()->setPageStep(ClientWidth());
@@ -153,7 +155,7 @@ void TPageView::SyncVertBar()
     if (FVertPosition == FShownVert)
         return;
     ShowVertPosition();
-    emit CanResize();
+    PagesMoved();
 }
 
 void TPageView::ShowVertPosition()
@@ -169,7 +171,7 @@ void TPageView::ShowVertPosition()
 
 void TPageView::InvalidatePage(int index)
 {
-    FCache.remove(index);
+    FCache.remove({ FDocument ? FDocument->Serial() : 0, index });
     viewport()->update();
 }
 
@@ -188,14 +190,13 @@ QRect TPageView::BoxRectInViewport(const TPageBox& box) const
 
 std::pair<int, int> TPageView::CandidatePages(int viewportTop, int viewportBottom) const
 {
-    const int count = FClient ? FClient->PageViewCount() : 0;
-    const std::optional<TPageBox> first = count > 0 ? FClient->PageViewBox(0) : std::nullopt;
+    const int count = PageCount();
+    const std::optional<TPageBox> first = PageBox(0);
     if (!first)
         return { 0, -1 };
-    const qint64 slot = first->Height + PageGap;
-    const qint64 firstTop = first->Top;
-    const qint64 top = qint64(viewportTop) + FShownVert - firstTop;
-    const qint64 bottom = qint64(viewportBottom) + FShownVert - firstTop;
+    const qint64 slot = Slot();
+    const qint64 top = qint64(viewportTop) + FShownVert - first->Top;
+    const qint64 bottom = qint64(viewportBottom) + FShownVert - first->Top;
     const qint64 from = std::max<qint64>(0, top / slot - 1);
     const qint64 to = std::min<qint64>(count - 1, bottom / slot + 1);
     return { static_cast<int>(from), static_cast<int>(to) };
@@ -205,7 +206,7 @@ int TPageView::PageAt(const QPoint& viewportPoint) const
 {
     const auto [from, to] = CandidatePages(viewportPoint.y(), viewportPoint.y());
     for (int i = from; i <= to; ++i) {
-        const std::optional<TPageBox> box = FClient->PageViewBox(i);
+        const std::optional<TPageBox> box = PageBox(i);
         if (box && BoxRectInViewport(*box).contains(viewportPoint))
             return i;
     }
@@ -214,20 +215,28 @@ int TPageView::PageAt(const QPoint& viewportPoint) const
 
 const QImage& TPageView::PageImage(int index)
 {
-    auto it = FCache.find(index);
+    // Keyed by the book: a picture of another book, or of this one read in
+    // another encoding, is never found here.
+    const TCacheKey key { FDocument->Serial(), index };
+    auto it = FCache.find(key);
     if (it != FCache.end())
         return *it;
     EvictFarFrom(index);
     ++FRenderCount;
-    return *FCache.insert(index, FClient->RenderPageView(index));
+    TOnePage page = FDocument->Pages()[size_t(index)];
+    ApplyPageConversion(page);
+    return *FCache.insert(key, FClient->RenderPageView(page, index));
 }
 
 void TPageView::EvictFarFrom(int index)
 {
+    const quint64 book = FDocument ? FDocument->Serial() : 0;
+    // Pictures of an earlier book go first.
+    FCache.removeIf([book](const auto& entry) { return entry.key().Book != book; });
     while (FCache.size() >= CacheCapacity) {
         auto farthest = FCache.begin();
         for (auto it = FCache.begin(); it != FCache.end(); ++it)
-            if (std::abs(it.key() - index) > std::abs(farthest.key() - index))
+            if (std::abs(it.key().Page - index) > std::abs(farthest.key().Page - index))
                 farthest = it;
         FCache.erase(farthest);
     }
@@ -238,29 +247,27 @@ void TPageView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QRect dirty = event->rect();
     painter.fillRect(dirty, FBackground);
-    if (!FClient)
+    if (!FClient || !FDocument)
         return;
     const auto [from, to] = CandidatePages(dirty.top(), dirty.bottom());
     for (int i = from; i <= to; ++i) {
-        const std::optional<TPageBox> box = FClient->PageViewBox(i);
+        const std::optional<TPageBox> box = PageBox(i);
         if (!box)
             continue;
         const QRect rect = BoxRectInViewport(*box);
         // A box outside the uncovered strip is not painted, as with a real window.
         if (!rect.intersects(dirty))
             continue;
-        const QImage& image = PageImage(i);
-        painter.drawImage(rect.topLeft(), image);
-        FClient->PageViewPainted(i, rect);
+        painter.drawImage(rect.topLeft(), PageImage(i));
     }
 }
 
 void TPageView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    emit Resized();
+    CenterPageViews();
     UpdateRange();
-    emit CanResize();
+    PagesMoved();
 }
 
 void TPageView::scrollContentsBy(int dx, int dy)
@@ -275,7 +282,7 @@ void TPageView::scrollContentsBy(int dx, int dy)
     } else {
         viewport()->scroll(dx, 0);
     }
-    emit CanResize();
+    PagesMoved();
 }
 
 void TPageView::mousePressEvent(QMouseEvent* event)
@@ -356,4 +363,267 @@ void TPageView::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     emit FilesDropped(paths);
+}
+
+void TPageView::SetDocument(TBookDocument* document)
+{
+    if (FDocument)
+        FDocument->disconnect(this);
+    FDocument = document;
+    if (!document)
+        return;
+    connect(document, &TBookDocument::BookChanged, this, &TPageView::ShowBook);
+    connect(document, &TBookDocument::PagesLaidOut, this, &TPageView::RelayoutPages);
+    connect(document, &TBookDocument::MarkChanged, this, &TPageView::InvalidatePage);
+    connect(document, &TBookDocument::ScriptChanged, this, &TPageView::InvalidateAll);
+    connect(document, &TBookDocument::HighlightsChanged, this, &TPageView::ShowHighlights);
+    ShowBook();
+}
+
+int TPageView::PageCount() const
+{
+    // Boxes are made for the book shown; a book swapped in meanwhile waits for ShowBook.
+    return FDocument ? std::min<int>(FDocument->PageCount(), int(FBoxed.size())) : 0;
+}
+
+std::optional<TPageBox> TPageView::PageBox(int index) const
+{
+    if (index < 0 || index >= PageCount() || !FBoxed[size_t(index)])
+        return std::nullopt;
+    return TPageBox { FBoxLeft, PageGap + qint64(index) * Slot(), FPageWidth, FPageHeight };
+}
+
+int TPageView::PageLeftEdge() const
+{
+    return std::max(PageGap, (width() - PageGap - FPageWidth) / 2);
+}
+
+int TPageView::LineStep() const
+{
+    const TLineMetrics metrics = FClient ? FClient->PageViewLineMetrics() : TLineMetrics {};
+    return metrics.Body + metrics.Spacing;
+}
+
+namespace
+{
+
+// Range updates wait while many slots move at once.
+class TRangeHold
+{
+public:
+    explicit TRangeHold(int& suspended)
+        : FSuspended(suspended)
+    {
+        ++FSuspended;
+    }
+    ~TRangeHold() { --FSuspended; }
+    TRangeHold(const TRangeHold&) = delete;
+    TRangeHold& operator=(const TRangeHold&) = delete;
+
+private:
+    int& FSuspended;
+};
+
+} // namespace
+
+void TPageView::ShowBook()
+{
+    FCache.clear();
+    const int count = FDocument ? FDocument->PageCount() : 0;
+    FPlacing = true;
+    {
+        TRangeHold hold(FAutoRangeSuspended);
+        SetVertPosition(0);
+        SetHorzPosition(0);
+        FBoxed.assign(size_t(count), false);
+        FPageWidth = count > 0 ? FDocument->Pages().Width() : 0;
+        FPageHeight = count > 0 ? FDocument->Pages().Height() : 0;
+        FBoxLeft = PageLeftEdge();
+        // The first ten pages and the last get their boxes; the rest as the view nears them.
+        for (int i = 0; i < count && i < 10; ++i)
+            FBoxed[size_t(i)] = true;
+        if (count > 10)
+            FBoxed[size_t(count - 1)] = true;
+    }
+    UpdateRange();
+    FPlacing = false;
+    viewport()->update();
+    // The start page is current already; the view goes there.
+    if (count > 0 && FDocument->CurPage() > 0)
+        GoToLine(FDocument->CurPage() - 1, FDocument->LineInPage());
+    PagesMoved();
+}
+
+void TPageView::RelayoutPages()
+{
+    FCache.clear();
+    viewport()->update();
+    const int count = PageCount();
+    if (count == 0)
+        return;
+    int current = FDocument->CurPage() - 1;
+    const qint64 oldSlot = Slot();
+    if (current < 0 || current >= count || !FBoxed[size_t(current)]) {
+        // No page has been current yet: keep the page at the top of the view in place.
+        current = std::clamp<int>(static_cast<int>(FVertPosition / oldSlot), 0, count - 1);
+        EnsurePageViews(current);
+    }
+    const std::optional<TPageBox> oldBox = PageBox(current);
+    const qint64 oldLeft = oldBox ? oldBox->Left - HorzPosition() : 0;
+    const qint64 oldTop = oldBox ? oldBox->Top - FVertPosition : 0;
+    const qint64 oldHeight = std::max(1, FPageHeight);
+    const qint64 oldWidth = std::max(1, FPageWidth);
+
+    // The boxes move under the view: the current page waits until they are in place.
+    FPlacing = true;
+    {
+        TRangeHold hold(FAutoRangeSuspended);
+        SetVertPosition(0);
+        SetHorzPosition(0);
+        FPageWidth = FDocument->Pages().Width();
+        FPageHeight = FDocument->Pages().Height();
+        FBoxLeft = PageLeftEdge();
+    }
+    UpdateRange();
+    const qint64 dx = RoundDiv(oldLeft * FPageWidth, oldWidth);
+    const qint64 dy = RoundDiv(oldTop * FPageHeight, oldHeight);
+    ScrollPageIntoView(current, ClampToInt(dx), ClampToInt(dy));
+    FPlacing = false;
+    PagesMoved();
+    viewport()->update();
+}
+
+void TPageView::ShowHighlights(const std::vector<int>& pages)
+{
+    for (int page : pages)
+        InvalidatePage(page);
+}
+
+void TPageView::CenterPageViews()
+{
+    FBoxLeft = PageLeftEdge();
+    UpdateRange();
+    viewport()->update();
+}
+
+void TPageView::EnsurePageViews(int pageIndex)
+{
+    const int count = PageCount();
+    if (count == 0 || !FBoxed[0])
+        return;
+    bool created = false;
+    for (int n : { pageIndex, pageIndex + 1, pageIndex - 1 }) {
+        if (n < 0 || n >= count || FBoxed[size_t(n)])
+            continue;
+        FBoxed[size_t(n)] = true;
+        created = true;
+    }
+    if (created)
+        viewport()->update();
+}
+
+void TPageView::PagesMoved()
+{
+    if (FPlacing || PageCount() == 0 || !FBoxed[0])
+        return;
+    const qint64 slot = Slot();
+    const qint64 v = FVertPosition;
+    EnsurePageViews(static_cast<int>(v / slot + 1));
+    // A view taller than two pages would otherwise show empty slots below them.
+    const int last = static_cast<int>((v + ClientHeight()) / slot);
+    for (int n = static_cast<int>(v / slot + 3); n <= last + 1; n += 3)
+        EnsurePageViews(n);
+    UpdateCurPage();
+}
+
+void TPageView::UpdateCurPage()
+{
+    const std::optional<TPageBox> first = PageBox(0);
+    if (!first)
+        return;
+    const qint64 middle = FVertPosition + ClientHeight() / 2;
+    FDocument->SetCurPage(CurrentPageAt(middle, first->Top, Slot(), FPageHeight, PageCount(), FDocument->CurPage()));
+    const int current = FDocument->CurPage();
+    if (current > 0)
+        FDocument->SetLineInPage(
+            int((middle - first->Top - (current - 1) * Slot() - PageTopMargin) / std::max(1, LineStep())));
+}
+
+void TPageView::GoToPage(int pageIndex)
+{
+    if (pageIndex < 0 || pageIndex >= PageCount())
+        return;
+    EnsurePageViews(pageIndex);
+    ScrollPageIntoView(pageIndex, PageGap, PageGap);
+    // The page asked for is the one being read, also where it is shorter
+    // than half the view and the middle line already lies below it.
+    FDocument->SetCurPage(pageIndex + 1);
+}
+
+void TPageView::GoToLine(int pageIndex, int line)
+{
+    GoToPage(pageIndex);
+    const std::optional<TPageBox> box = PageBox(pageIndex);
+    if (!box || line <= 0)
+        return;
+    const int step = LineStep();
+    const qint64 lineMiddle = box->Top + PageTopMargin + qint64(line) * step + step / 2;
+    SetVertPosition(std::max<qint64>(0, lineMiddle - ClientHeight() / 2));
+    FDocument->SetCurPage(pageIndex + 1);
+    FDocument->SetLineInPage(line);
+}
+
+void TPageView::ShowLine(int pageIndex, int line)
+{
+    GoToPage(pageIndex);
+    ScrollLineIntoView(pageIndex, line);
+}
+
+void TPageView::ScrollPageIntoView(int pageIndex, int dx, int dy)
+{
+    const std::optional<TPageBox> box = PageBox(pageIndex);
+    if (!box)
+        return;
+    const qint64 hpos = HorzPosition();
+    const qint64 vpos = FVertPosition;
+    const qint64 clientWidth = ClientWidth();
+    const qint64 clientHeight = ClientHeight();
+    const qint64 left = box->Left - hpos;
+    const qint64 top = box->Top - vpos;
+    qint64 right = left + box->Width;
+    qint64 bottom = top + box->Height;
+
+    if (left < 0) {
+        SetHorzPosition(ClampToInt(hpos + left - dx));
+    } else if (right > clientWidth) {
+        if (right - left > clientWidth)
+            right = left + clientWidth;
+        SetHorzPosition(ClampToInt(hpos + right - clientWidth - dx));
+    }
+    if (top < 0) {
+        SetVertPosition(vpos + top - dy);
+    } else if (bottom > clientHeight) {
+        if (bottom - top > clientHeight)
+            bottom = top + clientHeight;
+        SetVertPosition(vpos + bottom - clientHeight - dy);
+    }
+}
+
+void TPageView::ScrollLineIntoView(int pageIndex, int line)
+{
+    const std::optional<TPageBox> box = PageBox(pageIndex);
+    if (!box)
+        return;
+    // Lines stack as the renderer draws them: each kind its own height, the spacing between.
+    const TLineMetrics metrics = FClient ? FClient->PageViewLineMetrics() : TLineMetrics {};
+    const TOnePage& page = FDocument->Pages()[size_t(pageIndex)];
+    const auto lineHeight = [&](int i) { return page.LineKind[size_t(i)] == 2 ? metrics.Second : metrics.Body; };
+    qint64 top = box->Top + page.TopMargin;
+    for (int i = 0; i < line && i < LinesPerPage; ++i)
+        top += lineHeight(i) + metrics.Spacing;
+    const int height = lineHeight(std::clamp(line, 0, LinesPerPage - 1));
+    if (top >= FVertPosition && top + height <= FVertPosition + ClientHeight())
+        return;
+    // Centred, so the middle of the view, which makes a page current, lies on the line's page.
+    SetVertPosition(std::max<qint64>(top - (ClientHeight() - height) / 2, 0));
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The reading area: one scroll area that paints the page slots itself, so a
-// book of 100,000 pages costs no more widgets than a book of ten. Rendered
-// pages are kept in a small cache; scrolling blits and paints only the strip
-// it uncovers.
+// book of 100,000 pages costs no more widgets than a book of ten. It is a
+// view of the open book (TBookDocument): it follows the book's signals, keeps
+// where the pages sit on screen, makes the page in the middle of the view the
+// current one, and keeps the place when the pages change size. Rendered pages
+// are kept in a small cache keyed by the book and the page; scrolling blits
+// and paints only the strip it uncovers.
 
 #include "app/model/PageModel.h"
 
@@ -11,20 +14,29 @@
 #include <QCursor>
 #include <QHash>
 #include <QImage>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
 
 class TAnimatedCursor;
+class TBookDocument;
 
-// What the reading area asks of the window that owns the pages.
+// Heights of the two line kinds and the spacing between lines, as drawn.
+struct TLineMetrics {
+    int Body = 0;
+    int Second = 0;
+    int Spacing = 0;
+};
+
+// What the reading area asks of the window that holds the drawing settings.
 class TPageViewClient
 {
 public:
     virtual ~TPageViewClient() = default;
-    virtual int PageViewCount() const = 0;
-    // None while the page has no slot yet.
-    virtual std::optional<TPageBox> PageViewBox(int index) const = 0;
-    virtual QImage RenderPageView(int index) = 0;
-    // Called for every box painted, with its rectangle in viewport coordinates.
-    virtual void PageViewPainted(int index, const QRect& boxInViewport) = 0;
+    // page holds the lines as they are to be shown (script applied).
+    virtual QImage RenderPageView(const TOnePage& page, int index) const = 0;
+    virtual TLineMetrics PageViewLineMetrics() const = 0;
 };
 
 class TPageView : public QAbstractScrollArea
@@ -34,6 +46,7 @@ public:
     explicit TPageView(QWidget* parent = nullptr);
 
     void SetClient(TPageViewClient* client) { FClient = client; }
+    void SetDocument(TBookDocument* document);
     void SetBackgroundColor(const QColor& color);
     QColor BackgroundColor() const { return FBackground; }
     // The animated hand shown over the pages; the default cursor elsewhere.
@@ -48,13 +61,21 @@ public:
     qint64 VertPosition() const { return FVertPosition; }
     qint64 VertMaximum() const { return FVertMaximum; }
     void SetVertPosition(qint64 value);
+    void ScrollBy(qint64 dy) { SetVertPosition(FVertPosition + dy); }
     int ClientWidth() const;
     int ClientHeight() const;
 
-    // Range updates are suspended while many slots move at once.
-    void DisableAutoRange();
-    void EnableAutoRange();
-    void UpdateRange();
+    // Where page index sits in the content, once it has a slot; none before.
+    std::optional<TPageBox> PageBox(int index) const;
+    // Scrolls page index into view, 20 pixels from the edge it comes from.
+    void GoToPage(int pageIndex);
+    // The page, with its display line at the middle of the view when it can be.
+    void GoToLine(int pageIndex, int line);
+    // The page, and its display line within the view (centred when it was not).
+    void ShowLine(int pageIndex, int line);
+    // One display line and the spacing after it, in pixels.
+    int LineStep() const;
+    void CenterPageViews();
 
     void InvalidatePage(int index);
     void InvalidateAll();
@@ -64,11 +85,7 @@ public:
     // Page index under a viewport point, or -1 over the background.
     int PageAt(const QPoint& viewportPoint) const;
 
-    int Tag = 0;
-
 signals:
-    void CanResize();
-    void Resized();
     void BackgroundClicked();
     void FocusEntered();
     void FocusLeft();
@@ -94,6 +111,30 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    struct TCacheKey {
+        quint64 Book = 0;
+        int Page = 0;
+        friend bool operator==(const TCacheKey&, const TCacheKey&) = default;
+        friend size_t qHash(const TCacheKey& key, size_t seed = 0) { return qHashMulti(seed, key.Book, key.Page); }
+    };
+
+    // Document signals
+    void ShowBook();
+    void RelayoutPages();
+    void ShowHighlights(const std::vector<int>& pages);
+
+    int PageCount() const;
+    int PageLeftEdge() const;
+    qint64 Slot() const { return qint64(FPageHeight) + PageGap; }
+    void EnsurePageViews(int pageIndex);
+    // After every scroll and resize: the slots near the view get their boxes
+    // and the page at the middle line becomes the current one.
+    void PagesMoved();
+    void UpdateCurPage();
+    void ScrollPageIntoView(int pageIndex, int dx, int dy);
+    void ScrollLineIntoView(int pageIndex, int line);
+
+    void UpdateRange();
     void SyncVertBar();
     void ShowVertPosition();
     qint64 BarToContent(int value) const;
@@ -105,10 +146,22 @@ private:
     void ShowPageCursor(bool overPage);
 
     TPageViewClient* FClient = nullptr;
+    QPointer<TBookDocument> FDocument;
     QColor FBackground { 157, 157, 157 };
     TAnimatedCursor* FPageCursor = nullptr;
     bool FPageCursorShown = false;
-    QHash<int, QImage> FCache;
+    QHash<TCacheKey, QImage> FCache;
+
+    // Slots that have a box, the common left edge and the page size the
+    // boxes were laid out for; the size changes only through RelayoutPages.
+    std::vector<bool> FBoxed;
+    int FBoxLeft = PageGap;
+    int FPageWidth = 0;
+    int FPageHeight = 0;
+    // While a book is being shown or laid out again, moving the view makes no boxes
+    // and no page current.
+    bool FPlacing = false;
+
     qint64 FVertPosition = 0;
     qint64 FVertMaximum = 0;
     // The position the viewport's pixels show; it trails FVertPosition only

@@ -7,6 +7,7 @@
 #include "dialogs/UnitConfim.h"
 
 #include <QAction>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -51,7 +52,7 @@ protected:
 TEST_F(Bookmarks, MarksInAnyOrderAreListedAscendingInBothMenus)
 {
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("book.txt"), NumberedBook(12)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("book.txt"), NumberedBook(12)), false));
     Settle();
     for (int page : { 7, 3, 11, 1 }) {
         ShowPage(page - 1);
@@ -62,7 +63,7 @@ TEST_F(Bookmarks, MarksInAnyOrderAreListedAscendingInBothMenus)
     EXPECT_EQ(MainCaptions(), expected);
     EXPECT_TRUE(window.Pages()[6].Bookmarked);
     EXPECT_FALSE(window.Pages()[5].Bookmarked);
-    EXPECT_FALSE(Find<QTreeView>("RzListViewPages")->model()->index(6, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_FALSE(Find<QListView>("RzListViewPages")->model()->index(6, 0).data(Qt::DecorationRole).isNull());
 
     // A cancelled confirmation marks nothing.
     ShowPage(4);
@@ -92,7 +93,7 @@ TEST_F(Bookmarks, MarksInAnyOrderAreListedAscendingInBothMenus)
 TEST_F(Bookmarks, CountDownLeftToRunOutSetsTheMark)
 {
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("book.txt"), NumberedBook(3)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("book.txt"), NumberedBook(3)), false));
     Settle();
     ShowPage(1);
     FCountDownTickMs = 15;
@@ -109,7 +110,7 @@ TEST_F(Bookmarks, DeleteAllLeavesThePlaceholderAndCommandsNeedABook)
     EXPECT_EQ(FLog.Notices, (QStringList { QStringLiteral("请先打开一个文件"), QStringLiteral("请先打开一个文件") }));
     EXPECT_EQ(FLog.Confirms, 0);
 
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("book.txt"), NumberedBook(5)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("book.txt"), NumberedBook(5)), false));
     Settle();
     for (int page : { 2, 4 }) {
         ShowPage(page - 1);
@@ -140,7 +141,7 @@ TEST_F(Bookmarks, MarksAndReadingPointComeBackWhenTheBookIsOpenedAgain)
     const QString path = WriteBook(QStringLiteral("long.txt"), lines.join(u'\n'));
 
     TFrmFolvane& first = Start();
-    ASSERT_TRUE(first.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(first, path, false));
     Settle();
     ASSERT_EQ(first.Pages()[1].LinePos[0], (TLinePos { 160, 38 }));
     ShowPage(1);
@@ -153,7 +154,7 @@ TEST_F(Bookmarks, MarksAndReadingPointComeBackWhenTheBookIsOpenedAgain)
     EXPECT_TRUE(marks.endsWith("=160/38|0/156^0/116\r\n")) << marks.constData();
 
     TFrmFolvane& second = Start();
-    ASSERT_TRUE(second.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(second, path, false));
     Settle();
     EXPECT_EQ(second.CurPage(), 4);
     EXPECT_TRUE(second.Pages()[1].Bookmarked);
@@ -167,7 +168,7 @@ TEST_F(Bookmarks, UnchangedMarksWriteNothingAndAnEmptyBookLeavesTheReadingPointO
     TFrmFolvane& window = Start();
     const QString book = WriteBook(QStringLiteral("book.txt"), NumberedBook(4));
     const QString empty = WriteFile(QStringLiteral("empty.txt"), QByteArray());
-    ASSERT_TRUE(window.OpenTextFile(book, false));
+    ASSERT_TRUE(OpenBook(window, book, false));
     Settle();
     ShowPage(2);
     MarkCurrent(true);
@@ -175,7 +176,7 @@ TEST_F(Bookmarks, UnchangedMarksWriteNothingAndAnEmptyBookLeavesTheReadingPointO
     Find<QAction>("M_SetMark")->trigger();
     ShowPage(0);
     // Marked and unmarked again, read on page 1 only: the book gets no line at all.
-    ASSERT_TRUE(window.OpenTextFile(empty, false));
+    ASSERT_TRUE(OpenBook(window, empty, false));
     EXPECT_FALSE(QFileInfo::exists(StatePath(QStringLiteral("Data/Mark.dat"))));
     CloseWindow();
     EXPECT_FALSE(QFileInfo::exists(StatePath(QStringLiteral("Data/Mark.dat"))));
@@ -231,12 +232,12 @@ TEST_F(Bookmarks, TwoCopiesOfABookShareTheirMarks)
     const QString copy = WriteBook(QStringLiteral("b/another name.txt"), book);
     const QString other = WriteBook(QStringLiteral("other.txt"), NumberedBook(2));
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(original, false));
+    ASSERT_TRUE(OpenBook(window, original, false));
     Settle();
     ShowPage(3);
     MarkCurrent(true);
-    ASSERT_TRUE(window.OpenTextFile(other, false));
-    ASSERT_TRUE(window.OpenTextFile(copy, false));
+    ASSERT_TRUE(OpenBook(window, other, false));
+    ASSERT_TRUE(OpenBook(window, copy, false));
     Settle();
     EXPECT_TRUE(window.Pages()[3].Bookmarked);
     EXPECT_EQ(window.CurPage(), 4);

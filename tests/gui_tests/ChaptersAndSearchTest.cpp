@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -56,7 +57,7 @@ protected:
     TFrmFolvane& OpenChapterBook()
     {
         TFrmFolvane& window = Start();
-        EXPECT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("章节.txt"), ChapterBook(Headings)), false));
+        EXPECT_TRUE(OpenBook(window, WriteBook(QStringLiteral("章节.txt"), ChapterBook(Headings)), false));
         Settle();
         return window;
     }
@@ -115,7 +116,7 @@ TEST_F(ChaptersAndSearch, ChapterTabListsHeadingsGoesToThemAndFollowsThePage)
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("页码"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("章节"));
-    EXPECT_EQ(tabs->widget(0), Find<QTreeView>("RzListViewPages"));
+    EXPECT_TRUE(tabs->widget(0)->isAncestorOf(Find<QListView>("RzListViewPages")));
     tabs->setCurrentIndex(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() > 0; }));
     Settle();
@@ -200,7 +201,7 @@ TEST_F(ChaptersAndSearch, AnotherBookDropsTheOldChaptersAndMatches)
 
     const QStringList hui = { QStringLiteral("第一回 甲"), QStringLiteral("第二回 乙"), QStringLiteral("第三回 丙"),
         QStringLiteral("第四回 丁"), QStringLiteral("第五回 戊"), QStringLiteral("第六回 己") };
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("回目.txt"), ChapterBook(hui)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("回目.txt"), ChapterBook(hui)), false));
     Settle();
     EXPECT_TRUE(Bar()->isHidden());
     EXPECT_TRUE(Lit().isEmpty());
@@ -211,4 +212,20 @@ TEST_F(ChaptersAndSearch, AnotherBookDropsTheOldChaptersAndMatches)
     QTest::keyClick(Area(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Count() == QStringLiteral("第 1 / 2 处"); }));
     EXPECT_EQ(Lit(), QStringList { QStringLiteral("4:38:20-24") });
+}
+
+// Keys a list uses move in the chapter list that has the focus; the book stays.
+TEST_F(ChaptersAndSearch, ListKeysMoveInTheChapterListNotTheBook)
+{
+    TFrmFolvane& window = OpenChapterBook();
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() > 2; }));
+    Chapters()->setFocus();
+    Chapters()->setCurrentIndex(Chapters()->model()->index(0, 0));
+    const int page = window.CurPage();
+    QTest::keyClick(Chapters(), Qt::Key_End);
+    EXPECT_EQ(CurrentChapterRow(), Chapters()->model()->rowCount() - 1);
+    QTest::keyClick(Chapters(), Qt::Key_Home);
+    EXPECT_EQ(CurrentChapterRow(), 0);
+    EXPECT_EQ(window.CurPage(), page);
 }

@@ -8,6 +8,7 @@
 #include "app/library/HistoryStore.h"
 #include "app/view/PageView.h"
 
+#include <QListView>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSlider>
@@ -42,7 +43,7 @@ protected:
     QString StatusCaption() { return Find<TStatusPane>("RzStatusPane1")->Caption(); }
     int SelectedRow()
     {
-        const QModelIndexList rows = Find<QTreeView>("RzListViewPages")->selectionModel()->selectedRows();
+        const QModelIndexList rows = Find<QListView>("RzListViewPages")->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
     QByteArray MarkLineOf(const QString& key)
@@ -59,7 +60,7 @@ TEST_F(DocumentState, NextBookOpensAtItsReadingPointWhenTheLeftBookIsOnTheSamePa
     const QString a = WriteBook(QStringLiteral("a.txt"), NumberedBook(12, QStringLiteral("甲")));
     const QString b = WriteBook(QStringLiteral("b.txt"), NumberedBook(12, QStringLiteral("乙")));
     TFrmFolvane& first = Start();
-    ASSERT_TRUE(first.OpenTextFile(b, false));
+    ASSERT_TRUE(OpenBook(first, b, false));
     first.GoToPage(4);
     Settle();
     const QString keyB = first.FileKey();
@@ -68,11 +69,11 @@ TEST_F(DocumentState, NextBookOpensAtItsReadingPointWhenTheLeftBookIsOnTheSamePa
     ASSERT_TRUE(storedB.contains('^')) << storedB.constData();
 
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(a, false));
+    ASSERT_TRUE(OpenBook(window, a, false));
     window.GoToPage(4);
     Settle();
     ASSERT_EQ(window.CurPage(), 5);
-    ASSERT_TRUE(window.OpenTextFile(b, false));
+    ASSERT_TRUE(OpenBook(window, b, false));
     Settle();
     EXPECT_EQ(window.CurPage(), 5);
     EXPECT_TRUE(StatusCaption().startsWith(QStringLiteral("5/12页"))) << StatusCaption().toStdString();
@@ -80,7 +81,7 @@ TEST_F(DocumentState, NextBookOpensAtItsReadingPointWhenTheLeftBookIsOnTheSamePa
     EXPECT_EQ(Area()->PageAt(QPoint(Area()->viewport()->width() / 2, Area()->ClientHeight() / 2)), 4);
 
     // Switching away and closing keep B's reading point.
-    ASSERT_TRUE(window.OpenTextFile(a, false));
+    ASSERT_TRUE(OpenBook(window, a, false));
     CloseWindow();
     EXPECT_EQ(MarkLineOf(keyB), storedB);
 }
@@ -90,7 +91,7 @@ TEST_F(DocumentState, AutoScrollIntoTheNextFileKeepsThatBooksMarks)
     const QString a = WriteBook(QStringLiteral("a.txt"), NumberedBook(2, QStringLiteral("甲")));
     const QString b = WriteBook(QStringLiteral("b.txt"), NumberedBook(12, QStringLiteral("乙")));
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(b, false));
+    ASSERT_TRUE(OpenBook(window, b, false));
     const QString keyB = window.FileKey();
     CloseWindow();
     // B was marked on pages 2 and 9 in an earlier run, and left on page 7.
@@ -122,7 +123,7 @@ TEST_F(DocumentState, CurrentPageFollowsTheMiddleLineAtEveryScrollStep)
     TFrmFolvane& window = Start();
     window.resize(1200, 1900);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(window.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(window, path, false));
     QCoreApplication::processEvents();
     ASSERT_LT(window.Pages()[0].Height * 2, Area()->ClientHeight());
 
@@ -136,7 +137,7 @@ TEST_F(DocumentState, CurrentPageFollowsTheMiddleLineAtEveryScrollStep)
         ++steps;
         const qint64 middle = qint64(bar->value()) + Area()->ClientHeight() / 2;
         for (int i = 0; i < int(window.Pages().size()); ++i) {
-            const std::optional<TPageBox>& box = window.Pages()[i].PageView;
+            const std::optional<TPageBox> box = window.PageBox(i);
             if (box && box->Top < middle && middle < box->Top + box->Height)
                 expected = i + 1;
         }
@@ -151,7 +152,7 @@ TEST_F(DocumentState, HiddenWindowKnowsItsCurrentPage)
 {
     const QString path = WriteBook(QStringLiteral("a.txt"), NumberedBook(12, QStringLiteral("甲")));
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(window, path, false));
     window.hide();
     window.GoToPage(6);
     EXPECT_EQ(window.CurPage(), 7);
@@ -169,9 +170,9 @@ TEST_F(DocumentState, FailedWritesShowOneNoticeEachAndLoseNothingElse)
     ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("Files.his")));
     TFrmFolvane& window = Start();
     for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(window.OpenTextFile(a, false));
+        ASSERT_TRUE(OpenBook(window, a, false));
         window.GoToPage(3);
-        ASSERT_TRUE(window.OpenTextFile(b, false));
+        ASSERT_TRUE(OpenBook(window, b, false));
         window.GoToPage(2);
     }
     // The bookmarks and our own place file beside them, once each however often the book changes.
@@ -194,7 +195,7 @@ TEST_F(DocumentState, HandEditedSettingsOpenBooksSafely)
     WriteFile(QStringLiteral("Options.ini"),
         "[PAGE]\r\nLineSpacing=-31\r\nScrollSpeed=0\r\n[TEXTFONT]\r\nSize=17\r\n[Mine]\r\nKept=yes\r\n");
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(3, QStringLiteral("甲"))), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("a.txt"), NumberedBook(3, QStringLiteral("甲"))), false));
     Settle();
     EXPECT_EQ(window.Settings().Values().LineSpacing, 0);
     EXPECT_EQ(Find<QSlider>("TrackBarHJJ")->value(), 0);

@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
@@ -89,20 +90,6 @@ protected:
     }
     void DoubleClick(int row) { QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, RowCenter(row)); }
 
-    // Drags the URLs over target and drops them; true when the drag was welcomed.
-    static bool Drop(QWidget* target, const QList<QUrl>& urls)
-    {
-        QMimeData data;
-        data.setUrls(urls);
-        const QPoint at(10, 10);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &drop);
-        return enter.isAccepted();
-    }
     static QList<QUrl> Urls(const QStringList& paths)
     {
         QList<QUrl> urls;
@@ -249,7 +236,7 @@ TEST_F(Files, OnlyThePageAreaAndTheFileListTakeDrops)
     EXPECT_TRUE(List()->viewport()->acceptDrops());
     EXPECT_TRUE(Find<TPageView>("ScrollBoxPages")->acceptDrops());
     EXPECT_FALSE(window.acceptDrops());
-    auto* pages = Find<QTreeView>("RzListViewPages");
+    auto* pages = Find<QListView>("RzListViewPages");
     EXPECT_FALSE(pages->acceptDrops());
     EXPECT_FALSE(pages->viewport()->acceptDrops());
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QListView>
 #include <QTreeView>
 
 namespace
@@ -26,7 +27,7 @@ bool ShowsMoreThanBackground(QWidget* widget)
 class FirstPage : public ReaderFixture
 {
 protected:
-    QWidget* List() { return Find<QTreeView>("RzListViewPages")->viewport(); }
+    QWidget* List() { return Find<QListView>("RzListViewPages")->viewport(); }
     QWidget* Pages() { return Find<QAbstractScrollArea>("ScrollBoxPages")->viewport(); }
 
     // Opens a book in a fresh window and paints its first page.
@@ -34,8 +35,8 @@ protected:
     {
         const QString path = WriteBook(QStringLiteral("五页.txt"), RepeatedLines(5 * 40));
         TFrmFolvane& window = Start();
-        ASSERT_TRUE(window.OpenTextFile(path, false));
-        ASSERT_EQ(Find<QTreeView>("RzListViewPages")->model()->rowCount(), 5);
+        ASSERT_TRUE(OpenBook(window, path, false));
+        ASSERT_EQ(Find<QListView>("RzListViewPages")->model()->rowCount(), 5);
         Pages()->repaint();
     }
 };
@@ -49,7 +50,7 @@ TEST_F(FirstPage, PageListDrawsItsRowsOnTheNextTurnOfTheEventLoop)
 
     // Later books are listed at once.
     const QString other = WriteBook(QStringLiteral("另一本.txt"), RepeatedLines(80, QStringLiteral("另").repeated(40)));
-    ASSERT_TRUE(FWindow->OpenTextFile(other, false));
+    ASSERT_TRUE(OpenBook(*FWindow, other, false));
     EXPECT_TRUE(ShowsMoreThanBackground(List()));
 }
 

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QListView>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
@@ -25,14 +26,14 @@ protected:
     int Step() { return FWindow->LineFont(1).Height + 6; }
     int SelectedRow()
     {
-        const QModelIndexList rows = Find<QTreeView>("RzListViewPages")->selectionModel()->selectedRows();
+        const QModelIndexList rows = Find<QListView>("RzListViewPages")->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
     void Tick() { QMetaObject::invokeMethod(Timer(), "timeout"); }
     TFrmFolvane& OpenBook(int lines)
     {
         TFrmFolvane& window = Start();
-        EXPECT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("book.txt"), RepeatedLines(lines)), false));
+        EXPECT_TRUE(::OpenBook(window, WriteBook(QStringLiteral("book.txt"), RepeatedLines(lines)), false));
         Settle();
         return window;
     }
@@ -86,7 +87,7 @@ TEST_F(Navigation, LeftDragFollowsTheMouseRightPressOnlyFocuses)
     QWidget* viewport = Area()->viewport();
     const QPoint onPage(Area()->width() / 2, 200);
     Area()->verticalScrollBar()->setValue(300);
-    Find<QTreeView>("RzListViewPages")->setFocus();
+    Find<QListView>("RzListViewPages")->setFocus();
 
     QTest::mousePress(viewport, Qt::RightButton, {}, onPage);
     QTest::mouseMove(viewport, onPage + QPoint(0, -70));
@@ -270,7 +271,7 @@ TEST_F(Typography, FontSizeChangeKeepsTheRelativePlaceInThePage)
     TFrmFolvane& window = OpenBook(40 * 12);
     window.GoToPage(5);
     Settle();
-    const TPageBox before = *window.Pages()[5].PageView;
+    const TPageBox before = *window.PageBox(5);
     // The top of the view in the middle of page 6.
     Area()->SetVertPosition(static_cast<int>(before.Top + before.Height / 2));
     Settle();
@@ -279,7 +280,7 @@ TEST_F(Typography, FontSizeChangeKeepsTheRelativePlaceInThePage)
 
     Find<QSlider>("TrackBarFontSize")->setValue(16);
     Settle();
-    const TPageBox after = *window.Pages()[5].PageView;
+    const TPageBox after = *window.PageBox(5);
     EXPECT_EQ(window.CurPage(), 6);
     EXPECT_NEAR(double(Area()->VertPosition() - after.Top) / after.Height, place, 0.02);
 }

@@ -49,7 +49,7 @@ TEST_F(Options, ColoursMarkSymbolAndSmoothTextShowAtOnceAndAreSaved)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILL_SHIPPED_PICTURES "/Mark.bmp"), StatePath(QStringLiteral("Mark.bmp"))));
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), RepeatedLines(100)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("a.txt"), RepeatedLines(100)), false));
     window.GoToPage(0);
     FConfirmAnswers.push_back(true);
     Find<QAction>("M_SetMark")->trigger();
@@ -71,7 +71,7 @@ TEST_F(Options, ColoursMarkSymbolAndSmoothTextShowAtOnceAndAreSaved)
 TEST_F(Options, PicturePaperOnAndOffKeepsThePictureName)
 {
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), RepeatedLines(100)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("a.txt"), RepeatedLines(100)), false));
     const QImage plain = Shot();
     // The shipped pictures of the program folder.
     QDir().mkpath(StatePath(QStringLiteral("PagePic")));
@@ -104,7 +104,7 @@ TEST_F(Options, PicturePaperOnAndOffKeepsThePictureName)
 TEST_F(Options, CancelLeavesPagesAndFileUntouched)
 {
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), RepeatedLines(100)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("a.txt"), RepeatedLines(100)), false));
     Edit([](TSettings& s) { s.PageColor = 0x00FFFF; });
     const QByteArray saved = ReadFile(QStringLiteral("Options.ini"));
     const QImage shown = Shot();

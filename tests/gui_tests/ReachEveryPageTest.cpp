@@ -8,6 +8,7 @@
 #include "app/view/PageView.h"
 
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -34,7 +35,7 @@ class ReachEveryPage : public ReaderFixture
 {
 protected:
     TPageView* Area() { return Find<TPageView>("ScrollBoxPages"); }
-    QTreeView* PageList() { return Find<QTreeView>("RzListViewPages"); }
+    QListView* PageList() { return Find<QListView>("RzListViewPages"); }
     QString Status() { return Find<TStatusPane>("RzStatusPane1")->Caption(); }
     QString StatusOf(int page) { return QString::number(page) + u'/' + QString::number(Pages) + QStringLiteral("页"); }
     int Step() { return FWindow->LineFont(1).Height + 6; }
@@ -43,7 +44,7 @@ protected:
     TFrmFolvane& OpenBook()
     {
         TFrmFolvane& window = Start();
-        EXPECT_TRUE(window.OpenTextFile(WriteFile(QStringLiteral("long.txt"), NumberedLines()), false));
+        EXPECT_TRUE(::OpenBook(window, WriteFile(QStringLiteral("long.txt"), NumberedLines()), false));
         Settle();
         return window;
     }
@@ -63,7 +64,7 @@ protected:
         EXPECT_TRUE(Status().startsWith(StatusOf(Pages))) << how << ": " << Status().toStdString();
         EXPECT_EQ(PageInTheMiddle(), Pages - 1) << how;
         // As every jump: a page taller than the view shows its top 20 pixels below the view's top.
-        const TPageBox& last = *FWindow->Pages()[Pages - 1].PageView;
+        const TPageBox last = *FWindow->PageBox(Pages - 1);
         if (last.Height > Area()->ClientHeight())
             EXPECT_EQ(last.Top - Area()->VertPosition(), PageGap) << how;
     }
@@ -104,7 +105,7 @@ TEST_F(ReachEveryPage, EndTheLastPageButtonAndThePageListReachTheLastPage)
     Settle();
     EXPECT_EQ(Area()->VertPosition(), Area()->VertMaximum());
     EXPECT_EQ(window.CurPage(), Pages);
-    const TPageBox& last = *window.Pages()[Pages - 1].PageView;
+    const TPageBox last = *window.PageBox(Pages - 1);
     EXPECT_EQ(last.Top + last.Height - Area()->VertPosition(), Area()->ClientHeight());
 }
 
@@ -144,7 +145,7 @@ TEST_F(ReachEveryPage, AJumpFromThePageListLandsOnItsPage)
         EXPECT_TRUE(Status().startsWith(StatusOf(row + 1))) << Status().toStdString();
         EXPECT_EQ(PageInTheMiddle(), row) << row;
         // A page taller than the view comes with its top 20 pixels below the view's top.
-        const TPageBox& box = *window.Pages()[row].PageView;
+        const TPageBox box = *window.PageBox(row);
         if (box.Height > Area()->ClientHeight())
             EXPECT_EQ(box.Top - Area()->VertPosition(), PageGap) << row;
     }

@@ -1,5 +1,7 @@
 #include "ReaderFixture.h"
 
+#include <QElapsedTimer>
+
 #include "common/AppPaths.h"
 #include "common/Gbk.h"
 
@@ -7,7 +9,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QMimeData>
 
 void ReaderFixture::SetUp()
 {
@@ -92,6 +96,31 @@ QStringList ReaderFixture::MenuCaptions(const QMenu* menu)
     for (const QAction* item : menu->actions())
         texts << item->text();
     return texts;
+}
+
+bool ReaderFixture::Drop(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return enter.isAccepted();
+}
+
+bool OpenBook(TFrmFolvane& window, const QString& path, bool ignoreReadingPoint)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    window.OpenTextFile(path, ignoreReadingPoint, [result](bool opened) { *result = opened; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!result->has_value() && clock.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return result->value_or(false);
 }
 
 void ReaderFixture::Settle()

@@ -16,6 +16,10 @@
 
 #include <memory>
 
+// Opens the book as OpenTextFile does and waits for a long read to end;
+// whether the book is open then.
+bool OpenBook(TFrmFolvane& window, const QString& path, bool ignoreReadingPoint = false);
+
 class ReaderFixture : public testing::Test
 {
 public:
@@ -23,6 +27,8 @@ public:
     static QString FullLine();
     static QString RepeatedLines(int count, const QString& line = FullLine());
     static QStringList MenuCaptions(const QMenu* menu);
+    // Drags the URLs over target and drops them; true when the drag was welcomed.
+    static bool Drop(QWidget* target, const QList<QUrl>& urls);
 
 protected:
     void SetUp() override;

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSlider>
@@ -52,13 +53,13 @@ protected:
 TEST_F(ReaderHabits, ReadingKeysActOnceWhateverHasTheFocus)
 {
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 80)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 80)), false));
     Settle();
     const int screen = Area()->ClientHeight() - LineStep();
 
     // A click on a page-list row, then PageDown: the view moves one screen, the list does not jump.
-    auto* list = Find<QTreeView>("RzListViewPages");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 1)).center());
+    auto* list = Find<QListView>("RzListViewPages");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
     QCoreApplication::processEvents();
     ASSERT_EQ(window.CurPage(), 3);
     const int before = Area()->VertPosition();
@@ -99,7 +100,7 @@ TEST_F(ReaderHabits, ReadingKeysActOnceWhateverHasTheFocus)
 TEST_F(ReaderHabits, FullScreenShowsTheReadingAreaAloneAndEscLeaves)
 {
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
     Key(Area(), Qt::Key_F11);
     EXPECT_FALSE(Find<QWidget>("RzPanelTop")->isVisible());
     EXPECT_FALSE(window.menuBar()->isVisible());
@@ -119,7 +120,7 @@ TEST_F(ReaderHabits, BookDownloadedAgainWithNewChaptersKeepsItsPlaceAndMarks)
 {
     const QString path = WriteBook(QStringLiteral("novel.txt"), NumberedBook(1, 40));
     TFrmFolvane& first = Start();
-    ASSERT_TRUE(first.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(first, path, false));
     first.GoToPage(29);
     FConfirmAnswers.push_back(true);
     Find<QAction>("M_SetMark")->trigger();
@@ -136,14 +137,14 @@ TEST_F(ReaderHabits, BookDownloadedAgainWithNewChaptersKeepsItsPlaceAndMarks)
     const QString stranger = WriteBook(QStringLiteral("other/novel.txt"), NumberedBook(100, 45));
 
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(window, path, false));
     Settle();
     EXPECT_NE(window.FileKey(), oldKey);
     EXPECT_EQ(window.CurPage(), 30);
     EXPECT_TRUE(window.Pages()[29].Bookmarked);
     EXPECT_TRUE(ReadFile(QStringLiteral("Data/Mark.dat")).contains(window.FileKey().toLatin1() + '='));
 
-    ASSERT_TRUE(window.OpenTextFile(stranger, false));
+    ASSERT_TRUE(OpenBook(window, stranger, false));
     EXPECT_EQ(window.CurPage(), 1);
     EXPECT_TRUE(window.Document().MarkedPages().empty());
 }
@@ -152,7 +153,7 @@ TEST_F(ReaderHabits, ReopeningReturnsToTheLineNotOnlyThePage)
 {
     const QString path = WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 20));
     TFrmFolvane& first = Start();
-    ASSERT_TRUE(first.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(first, path, false));
     first.GoToPage(5);
     // Half a page further down: still page 6, its middle line well inside.
     Area()->SetVertPosition(Area()->VertPosition() + first.Pages()[5].Height / 2 - Area()->ClientHeight() / 2 + 40);
@@ -164,7 +165,7 @@ TEST_F(ReaderHabits, ReopeningReturnsToTheLineNotOnlyThePage)
     CloseWindow();
 
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(window, path, false));
     Settle();
     EXPECT_EQ(window.CurPage(), 6);
     EXPECT_EQ(window.Document().LineInPage(), line);
@@ -188,7 +189,7 @@ TEST_F(ReaderHabits, LastBookOpensAtStartOnlyWhenAsked)
 TEST_F(ReaderHabits, EmptyBookAndFailedOpenShowTheTruth)
 {
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
     auto* files = Find<QTreeWidget>("RzListViewFiles");
     FOpenFilesAnswers.push_back({ StatePath(QStringLiteral("a.txt")) });
     Find<QToolButton>("BtnLast")->click();
@@ -201,7 +202,7 @@ TEST_F(ReaderHabits, EmptyBookAndFailedOpenShowTheTruth)
     EXPECT_EQ(files->topLevelItemCount(), 1);
 
     // An empty book shows no pages, not the count of the book before.
-    ASSERT_TRUE(window.OpenTextFile(WriteFile(QStringLiteral("empty.txt"), QByteArray()), false));
+    ASSERT_TRUE(OpenBook(window, WriteFile(QStringLiteral("empty.txt"), QByteArray()), false));
     EXPECT_TRUE(Find<TStatusPane>("RzStatusPane1")->Caption().startsWith(QStringLiteral("0/0页")))
         << Find<TStatusPane>("RzStatusPane1")->Caption().toStdString();
 }
@@ -213,9 +214,9 @@ TEST_F(ReaderHabits, PageWiderThanTheViewScrollsAndDragsSideways)
     window.showNormal();
     window.resize(760, 600);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(window.OpenTextFile(WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 3)), false));
     Settle();
-    const TPageBox box = *window.Pages()[0].PageView;
+    const TPageBox box = *window.PageBox(0);
     ASSERT_GT(box.Width, Area()->ClientWidth());
     QScrollBar* bar = Area()->horizontalScrollBar();
     // Every column of the page can be brought into view.
@@ -233,12 +234,12 @@ TEST_F(ReaderHabits, InputIsHeldAndClosingWinsWhileABookOpens)
     const QString a = WriteBook(QStringLiteral("a.txt"), NumberedBook(1, 30));
     const QString b = WriteBook(QStringLiteral("b.txt"), NumberedBook(100, 30));
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(a, false));
+    ASSERT_TRUE(OpenBook(window, a, false));
     window.SetLongOpenForTesting(std::chrono::milliseconds(0));
 
     // Ctrl+M pressed while B is read marks neither A nor B.
     QTimer::singleShot(0, Area(), [this] { QTest::keyClick(Area(), Qt::Key_M, Qt::ControlModifier); });
-    ASSERT_TRUE(window.OpenTextFile(b, false));
+    ASSERT_TRUE(OpenBook(window, b, false));
     EXPECT_EQ(window.Document().Path(), b);
     EXPECT_EQ(FLog.Confirms, 0);
     EXPECT_EQ(window.CurPage(), 1);
@@ -246,7 +247,7 @@ TEST_F(ReaderHabits, InputIsHeldAndClosingWinsWhileABookOpens)
     // Closing while A is read again saves B and drops A.
     window.GoToPage(6);
     QTimer::singleShot(0, &window, [&window] { window.close(); });
-    EXPECT_FALSE(window.OpenTextFile(a, false));
+    EXPECT_FALSE(OpenBook(window, a, false));
     EXPECT_TRUE(window.IsClosed());
     EXPECT_EQ(window.Document().Path(), b);
     EXPECT_TRUE(ReadFile(QStringLiteral("Data/Mark.dat")).contains(window.FileKey().toLatin1() + "=^0/240"));
@@ -263,9 +264,9 @@ TEST_F(ReaderHabits, BookOf2GiBIsRefusedSayingHowBig)
         GTEST_SKIP() << "no sparse file here";
     file.close();
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(a, false));
+    ASSERT_TRUE(OpenBook(window, a, false));
 
-    EXPECT_FALSE(window.OpenTextFile(huge, false));
+    EXPECT_FALSE(OpenBook(window, huge, false));
     ASSERT_EQ(FLog.Errors.size(), 1);
     EXPECT_EQ(FLog.Errors[0],
         QStringLiteral("无法打开文件\r\n") + huge + QStringLiteral("\r\n文件太大（2.5 GB），只能打开小于 2 GB 的文件"));
@@ -290,13 +291,13 @@ TEST_F(ReaderHabits, ClosingDuringALongOpenCallsTheReadOff)
 
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(window.OpenTextFile(big, false));
+    ASSERT_TRUE(OpenBook(window, big, false));
     const qint64 whole = clock.elapsed();
-    ASSERT_TRUE(window.OpenTextFile(a, false));
+    ASSERT_TRUE(OpenBook(window, a, false));
 
     QTimer::singleShot(0, &window, [&window] { window.close(); });
     clock.restart();
-    EXPECT_FALSE(window.OpenTextFile(big, false));
+    EXPECT_FALSE(OpenBook(window, big, false));
     const qint64 calledOff = clock.elapsed();
     EXPECT_TRUE(window.IsClosed());
     EXPECT_EQ(window.Document().Path(), a);

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTreeView>
@@ -17,7 +18,7 @@ class Reading : public ReaderFixture
 {
 protected:
     TStatusPane* Pane(const char* name) { return Find<TStatusPane>(name); }
-    QTreeView* PageList() { return Find<QTreeView>("RzListViewPages"); }
+    QListView* PageList() { return Find<QListView>("RzListViewPages"); }
     TPageView* PageArea() { return Find<TPageView>("ScrollBoxPages"); }
     int SelectedRow()
     {
@@ -30,7 +31,7 @@ TEST_F(Reading, ThreePageBookShowsRowsPanesAndStatus)
 {
     const QString path = WriteBook(QStringLiteral("三页.txt"), RepeatedLines(120));
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(window, path, false));
     Settle();
 
     ASSERT_EQ(window.Pages().size(), 3u);
@@ -48,7 +49,7 @@ TEST_F(Reading, ThreePageBookShowsRowsPanesAndStatus)
     PageList()->selectionModel()->setCurrentIndex(
         rows->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Settle();
-    const TPageBox& box = *window.Pages()[1].PageView;
+    const TPageBox box = *window.PageBox(1);
     EXPECT_EQ(box.Top - PageArea()->VertPosition(), 20);
     EXPECT_EQ(window.CurPage(), 2);
     EXPECT_EQ(Pane("RzStatusPane1")->Caption(), QStringLiteral("2/3页 约4,800字 已读67% "));
@@ -65,24 +66,24 @@ TEST_F(Reading, PageSlotsFollowTheStackingRule)
 {
     const QString path = WriteBook(QStringLiteral("thirty.txt"), RepeatedLines(30 * 40));
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(window, path, false));
     const TPages& pages = window.Pages();
     ASSERT_EQ(pages.size(), 30u);
     const qint64 slot = pages[0].Height + 20;
     // The first ten and the last get slots at open; the rest wait until the view comes near them.
     for (int i = 0; i < 30; ++i) {
-        EXPECT_EQ(pages[i].PageView.has_value(), i < 10 || i == 29) << i;
-        if (pages[i].PageView)
-            EXPECT_EQ(pages[i].PageView->Top, 20 + i * slot) << i;
+        EXPECT_EQ(window.PageBox(i).has_value(), i < 10 || i == 29) << i;
+        if (window.PageBox(i))
+            EXPECT_EQ(window.PageBox(i)->Top, 20 + i * slot) << i;
     }
-    EXPECT_FALSE(pages[15].PageView.has_value());
+    EXPECT_FALSE(window.PageBox(15).has_value());
 
     // A jump far down creates that page's slot, at its place in the column.
     window.GoToPage(16);
-    ASSERT_TRUE(pages[16].PageView.has_value());
-    EXPECT_EQ(pages[16].PageView->Top, 20 + 16 * slot);
+    ASSERT_TRUE(window.PageBox(16).has_value());
+    EXPECT_EQ(window.PageBox(16)->Top, 20 + 16 * slot);
     const int width = PageArea()->width();
-    EXPECT_EQ(pages[16].PageView->Left, std::max(20, (width - 20 - pages[0].Width) / 2));
+    EXPECT_EQ(window.PageBox(16)->Left, std::max(20, (width - 20 - pages[0].Width) / 2));
 }
 
 TEST_F(Reading, OpeningOutcomes)
@@ -93,27 +94,27 @@ TEST_F(Reading, OpeningOutcomes)
     const QString empty = WriteFile(QStringLiteral("empty.txt"), QByteArray());
     const QString utf8 = WriteFile(QStringLiteral("utf8.txt"), "\xEF\xBB\xBF" + QStringLiteral("你好\r\n").toUtf8());
 
-    EXPECT_FALSE(window.OpenTextFile(StatePath(QStringLiteral("missing.txt")), false));
+    EXPECT_FALSE(OpenBook(window, StatePath(QStringLiteral("missing.txt")), false));
     ASSERT_EQ(FLog.Errors.size(), 1);
     EXPECT_EQ(FLog.Errors[0], QStringLiteral("无法打开文件\r\n") + StatePath(QStringLiteral("missing.txt")));
 
-    ASSERT_TRUE(window.OpenTextFile(first, false));
+    ASSERT_TRUE(OpenBook(window, first, false));
     Settle();
     // The same bytes under another name are the book already open.
-    EXPECT_TRUE(window.OpenTextFile(copy, false));
+    EXPECT_TRUE(OpenBook(window, copy, false));
     EXPECT_EQ(Pane("RzStatusPane4")->Caption(), first);
     EXPECT_EQ(window.FileHistory(), QStringList { first });
 
     // A missing file leaves the open book as it was.
-    EXPECT_FALSE(window.OpenTextFile(StatePath(QStringLiteral("gone.txt")), false));
+    EXPECT_FALSE(OpenBook(window, StatePath(QStringLiteral("gone.txt")), false));
     EXPECT_EQ(window.Pages().size(), 2u);
     EXPECT_EQ(Pane("RzStatusPane4")->Caption(), first);
 
-    ASSERT_TRUE(window.OpenTextFile(utf8, false));
+    ASSERT_TRUE(OpenBook(window, utf8, false));
     EXPECT_EQ(Pane("RzStatusPane3")->Caption(), QStringLiteral(" UTF8编码 "));
     EXPECT_EQ(PageList()->model()->index(0, 1).data().toString(), QStringLiteral("你好"));
 
-    ASSERT_TRUE(window.OpenTextFile(empty, false));
+    ASSERT_TRUE(OpenBook(window, empty, false));
     EXPECT_TRUE(window.Pages().empty());
     EXPECT_EQ(window.CurPage(), 0);
     EXPECT_EQ(PageList()->model()->rowCount(), 0);
@@ -153,10 +154,10 @@ TEST_P(Smoothing, SmoothFontSettingDecidesWhetherTextHasHalfTones)
     WriteFile(QStringLiteral("Options.ini"), smooth ? "[VIEWER]\r\nSmoothFont=1\r\n" : "[VIEWER]\r\nSmoothFont=0\r\n");
     const QString path = WriteBook(QStringLiteral("book.txt"), RepeatedLines(40));
     TFrmFolvane& window = Start();
-    ASSERT_TRUE(window.OpenTextFile(path, false));
+    ASSERT_TRUE(OpenBook(window, path, false));
     Settle();
     const QImage shown = PageArea()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const TPageBox& box = *window.Pages()[0].PageView;
+    const TPageBox box = *window.PageBox(0);
     const QRect text(box.Left - PageArea()->HorzPosition() + 60, int(box.Top) - PageArea()->VertPosition() + 92,
         window.LineFont(1).Width, 10 * window.LineFont(1).Height);
     int halfTones = 0;

@@ -180,7 +180,6 @@ TEST_F(Pagination, FillsEveryFieldOfAPage)
     EXPECT_EQ(page.SideMargin, 60);
     EXPECT_FALSE(page.Bookmarked);
     EXPECT_EQ(page.ConvertMode, 0);
-    EXPECT_FALSE(page.PageView.has_value());
     EXPECT_EQ(FTotalChars, 2 + 2 + 0 + 41);
 }
 
@@ -250,14 +249,13 @@ TEST_F(Pagination, PositionsIncreaseAndPagesAreFull)
     EXPECT_EQ(lines, expected);
 }
 
-// What belonged to the old book (boxes, marks, script, highlights, made
-// pages) must not stay behind when the pages are built for the next one.
+// What belonged to the old book (marks, script, highlights, made pages) must not stay behind when the pages are built
+// for the next one.
 TEST_F(Pagination, RebuildReleasesTheOldBook)
 {
     Build(Lines(400));
     ASSERT_EQ(FPages.size(), 10u);
     for (size_t i = 0; i < FPages.size(); ++i) {
-        FPages.AddBox(i);
         FPages.SetBookmarked(i, true);
         FPages[i].Lines.replace(0, "converted");
     }
@@ -267,7 +265,6 @@ TEST_F(Pagination, RebuildReleasesTheOldBook)
     Build(Lines(39) + QByteArray(100, 'b') + "\r\n" + Lines(78));
     ASSERT_EQ(FPages.size(), 3u);
     for (const TOnePage& page : FPages) {
-        EXPECT_FALSE(page.PageView.has_value());
         EXPECT_FALSE(page.Bookmarked);
         EXPECT_EQ(page.ConvertMode, 0);
         EXPECT_EQ(page.HiEnd[0], 0);

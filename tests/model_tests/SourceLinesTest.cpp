@@ -152,7 +152,6 @@ TEST(SourceLines, PageStateOutlivesTheMadePage)
     int32_t chars = 0;
     BuildPages(pages, text, body, body, 0, chars);
     ASSERT_EQ(pages.size(), 1000u);
-    pages.AddBox(500);
     pages.SetBookmarked(500, true);
     pages.SetHighlights({ { 500, 3, 1, 4 } });
     pages.SetConvertMode(1);
@@ -168,8 +167,6 @@ TEST(SourceLines, PageStateOutlivesTheMadePage)
 
     const TOnePage& again = pages[500];
     EXPECT_EQ(again.Lines.at(0), "line 20000");
-    ASSERT_TRUE(again.PageView.has_value());
-    EXPECT_EQ(again.PageView->Top, PageGap + 500 * pages.Slot());
     EXPECT_TRUE(again.Bookmarked);
     EXPECT_EQ(again.HiStart[3], 1);
     EXPECT_EQ(again.HiEnd[3], 4);

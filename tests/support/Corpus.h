@@ -13,3 +13,8 @@ QString CorpusDir();
 QStringList CorpusBooks();
 // A book's text as UTF-8 without a signature; empty when it cannot be read.
 QByteArray CorpusText(const QString& book);
+
+// text in an ICU converter's encoding ("GBK", "Big5", "UTF-16LE", ...);
+// characters the encoding lacks become its substitute. Empty for an unknown
+// encoding.
+QByteArray EncodeText(const QString& text, const char* encoding);

@@ -1,11 +1,12 @@
 // The reading area's vertical position over content taller than a scroll
-// bar's int can count: three million tall pages, drawn by a fake client in a
-// colour of their own, so the tests see which page the view shows.
+// bar's int can count: a book of three million tall pages, drawn by a fake
+// client in a colour of their own, so the tests see which page the view shows.
 
+#include "app/library/BookDocument.h"
 #include "app/view/PageView.h"
 
 #include <QScrollBar>
-#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,52 +23,55 @@ constexpr qint64 Slot = PageHeight + PageGap;
 class TTallBook : public TPageViewClient
 {
 public:
-    explicit TTallBook(int count)
-        : FCount(count)
-    {
-    }
-
-    int PageViewCount() const override { return FCount; }
-    std::optional<TPageBox> PageViewBox(int index) const override
-    {
-        if (index < 0 || index >= FCount)
-            return std::nullopt;
-        return TPageBox { PageGap, PageGap + index * Slot, PageWidth, PageHeight };
-    }
-    QImage RenderPageView(int index) override
+    QImage RenderPageView(const TOnePage&, int index) const override
     {
         QImage image(PageWidth, PageHeight, QImage::Format_RGB32);
         image.fill(Color(index));
         return image;
     }
-    void PageViewPainted(int, const QRect&) override { }
+    TLineMetrics PageViewLineMetrics() const override { return { 20, 20, 0 }; }
 
     static QRgb Color(int index) { return qRgb(index % 251, index / 251 % 251, 255); }
-
-private:
-    int FCount;
 };
+
+// A book of count pages of one empty line each, laid out as tall pages.
+TLoadedBook TallBook(int count)
+{
+    TLoadedBook book;
+    book.Path = QStringLiteral("tall.txt");
+    book.Key = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    book.Text.Encoding = EncodingAnsi;
+    std::vector<TLinePos> starts(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        starts[size_t(i)] = { 0, i };
+    book.Pages.Reset(
+        std::make_shared<TSourceText>(QByteArray(count, '\n')), std::move(starts), MaxLineBytes, PageWidth, PageHeight);
+    book.Record = TBookRecord {};
+    return book;
+}
 
 class PageViewScroll : public testing::Test
 {
 protected:
     void Open(int pages)
     {
-        FBook = std::make_unique<TTallBook>(pages);
-        FView.SetClient(FBook.get());
+        FView.SetClient(&FBook);
+        FView.SetDocument(&FDocument);
         FView.resize(PageWidth + 60, 600);
         FView.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&FView));
-        FView.UpdateRange();
+        ASSERT_EQ(FDocument.Adopt(TallBook(pages), false), TBookDocument::TAdoptResult::Opened);
     }
     // The last box's bottom; no gap follows it.
-    qint64 ContentBottom() const { return FBook->PageViewCount() * Slot; }
+    qint64 ContentBottom() const { return FDocument.PageCount() * Slot; }
     // The page drawn at a height of the viewport, by its colour.
     QRgb ShownAt(int y) { return FView.viewport()->grab().toImage().pixel(PageGap + PageWidth / 2, y); }
     // Top of a page's box in viewport coordinates.
-    qint64 TopInView(int index) const { return FBook->PageViewBox(index)->Top - FView.VertPosition(); }
+    qint64 TopInView(int index) const { return FView.PageBox(index)->Top - FView.VertPosition(); }
 
-    std::unique_ptr<TTallBook> FBook;
+    QTemporaryDir FDir;
+    TBookDocument FDocument { FDir.filePath(QStringLiteral("Data/Mark.dat")) };
+    TTallBook FBook;
     TPageView FView;
 };
 
@@ -96,7 +100,6 @@ TEST_F(PageViewScroll, LastPagesPastTheIntRangeAreReachedByTheScrollBar)
 TEST_F(PageViewScroll, PositionsPastTheIntRangeAreKeptToThePixel)
 {
     Open(3'000'000);
-    QSignalSpy canResize(&FView, &TPageView::CanResize);
     for (const int page : { 2'105'000, 2'999'990 }) {
         const qint64 target = PageGap + page * Slot;
         FView.SetVertPosition(target);
@@ -109,12 +112,10 @@ TEST_F(PageViewScroll, PositionsPastTheIntRangeAreKeptToThePixel)
         int barStayed = 0;
         for (int step = 1; step <= 3; ++step) {
             const int bar = FView.verticalScrollBar()->value();
-            canResize.clear();
             FView.SetVertPosition(target + step);
             barStayed += FView.verticalScrollBar()->value() == bar;
             EXPECT_EQ(FView.VertPosition(), target + step);
             EXPECT_EQ(TopInView(page), -step);
-            EXPECT_EQ(canResize.count(), 1);
         }
         EXPECT_GE(barStayed, 1);
     }
