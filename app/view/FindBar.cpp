@@ -63,14 +63,16 @@ TFindBar::TFindBar(QWidget* parent)
 namespace
 {
 
-// A reader of a converted book types what is shown, while the text may be in
-// the other script: both are searched.
+// While a conversion is on, a reader types either script and the book's file
+// may hold either: the query's other form is searched too.
 QString OtherScriptQuery(const QString& query, int mode)
 {
     if (mode == ConvertNone)
         return {};
-    const int back = mode == ConvertToSimplified ? ConvertToTraditional : ConvertToSimplified;
-    const QString other = FromGbk(ConvertByMode(ToGbk(query), back));
+    const QByteArray typed = ToGbk(query);
+    QString other = FromGbk(ConvertByMode(typed, ConvertToSimplified));
+    if (other == query)
+        other = FromGbk(ConvertByMode(typed, ConvertToTraditional));
     return other == query ? QString() : other;
 }
 

@@ -229,3 +229,18 @@ TEST_F(ChaptersAndSearch, ListKeysMoveInTheChapterListNotTheBook)
     EXPECT_EQ(CurrentChapterRow(), 0);
     EXPECT_EQ(window.CurPage(), page);
 }
+
+// While a conversion is on, a query in either script finds the text in
+// either script: the book shows one, its file may hold the other.
+TEST_F(ChaptersAndSearch, QueryInEitherScriptFindsWhileAConversionIsOn)
+{
+    OpenChapterBook();
+    for (const char* conversion : { "M_FTJT", "M_JTFT" }) {
+        Find<QAction>(conversion)->trigger();
+        for (const QString& query : { QStringLiteral("学艺"), QStringLiteral("學藝") }) {
+            Bar()->OpenBar();
+            Search(query);
+            EXPECT_EQ(Count(), QStringLiteral("第 1 / 1 处")) << conversion << ' ' << query.toStdString();
+        }
+    }
+}

@@ -173,3 +173,29 @@ TEST_P(Smoothing, SmoothFontSettingDecidesWhetherTextHasHalfTones)
 }
 
 INSTANTIATE_TEST_SUITE_P(OnAndOff, Smoothing, testing::Bool());
+
+// The page list never scrolls sideways, so the page numbers always show, and
+// the row of the page being read is wholly in view, also after a reopen far
+// into the book.
+TEST_F(Reading, PageListRowOfTheCurrentPageShowsWhole)
+{
+    const QString path = WriteBook(QStringLiteral("long.txt"), RepeatedLines(400 * 40));
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(OpenBook(window, path, false));
+    window.GoToPage(311);
+    Settle();
+    CloseWindow();
+
+    TFrmFolvane& again = Start();
+    ASSERT_TRUE(OpenBook(again, path, false));
+    Settle();
+    ASSERT_EQ(again.CurPage(), 312);
+    QListView* list = PageList();
+    const QRect row = list->visualRect(list->model()->index(311, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(row)) << row.y() << " in " << list->viewport()->height();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center() + QPoint(row.width() / 3, 0));
+    Settle();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(list->visualRect(list->model()->index(311, 0)).left(), row.left());
+}
