@@ -1,5 +1,6 @@
 #include "app/speech/QtSpeaker.h"
 
+#include <QDeadlineTimer>
 #include <QTextToSpeech>
 #include <QVoice>
 
@@ -161,18 +162,22 @@ private:
 
 TQtSpeaker::TQtSpeaker(QObject* parent)
     : TSpeaker(parent)
+    , FThread(new QThread)
     , FWorker(new TSpeechEngineWorker(this))
 {
-    FThread.setObjectName(QStringLiteral("Speech"));
-    FWorker->moveToThread(&FThread);
-    connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
-    FThread.start();
+    FThread->setObjectName(QStringLiteral("Speech"));
+    FWorker->moveToThread(FThread);
+    connect(FThread, &QThread::finished, FWorker, &QObject::deleteLater);
+    FThread->start();
 }
 
 TQtSpeaker::~TQtSpeaker()
 {
-    FThread.quit();
-    FThread.wait();
+    FThread->quit();
+    if (FThread->wait(QDeadlineTimer(std::chrono::seconds(3))))
+        delete FThread;
+    // Otherwise destroying the thread would abort the program: it and the
+    // worker go with the process.
 }
 
 TSpeechReady TQtSpeaker::Ready()

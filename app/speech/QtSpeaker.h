@@ -16,7 +16,8 @@ class TQtSpeaker : public TSpeaker
     Q_OBJECT
 public:
     explicit TQtSpeaker(QObject* parent = nullptr);
-    // Waits for the engine's thread, which may still be starting the engine.
+    // Waits a moment for the engine's thread; one stuck in the engine (a
+    // speech-dispatcher that no longer answers) is left to the process's end.
     ~TQtSpeaker() override;
 
     TSpeechReady Ready() override;
@@ -34,7 +35,7 @@ private:
     void EngineFinished(quint64 utterance);
     void EngineFailed(quint64 utterance, const QString& message);
 
-    QThread FThread;
+    QThread* FThread; // no parent: left running when the engine hangs
     TSpeechEngineWorker* FWorker = nullptr; // lives on FThread
     bool FStartAsked = false;
     TSpeechReady FReady { false, {}, true };
