@@ -143,6 +143,9 @@ bool TFrmFolvane::FormKeyDown(QKeyEvent* event)
     case Qt::Key_F11:
         ToggleFullScreen();
         return true;
+    case Qt::Key_F9:
+        M_NightModeClick();
+        return true;
     case Qt::Key_PageDown:
         scrollBy(screen);
         return true;

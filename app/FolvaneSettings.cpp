@@ -5,12 +5,17 @@
 
 #include "app/ControlTag.h"
 #include "app/UnitFolvane.h"
+#include "app/view/ChapterPanel.h"
+#include "app/view/NightPalette.h"
+#include "app/view/PageList.h"
 #include "app/view/PagePublicMsg.h"
 #include "app/view/PageRenderer.h"
 #include "app/view/Paper.h"
 #include "common/AppPaths.h"
 #include "common/ProductInfo.h"
 
+#include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QSignalBlocker>
@@ -41,6 +46,8 @@ void TFrmFolvane::LoadSettings()
     if (!FontInstalled(values.TextFont.Name))
         values.TextFont.Name = QString::fromUtf16(DefaultFontName);
     values.TextFont.MaxBytes = MaxLineBytes;
+    // The first start follows the desktop; the choice is kept from then on.
+    values.NightMode = NightModeAtStart(values.NightMode, QGuiApplication::palette());
     {
         // Nothing is shown yet: the window takes the values below in one go.
         const QSignalBlocker quiet(FSettings);
@@ -64,7 +71,6 @@ void TFrmFolvane::LoadSettings()
 void TFrmFolvane::ShowSettings(const TSettings& now, bool reloadPaper)
 {
     FAAFont.SetQuality(now.SmoothFont ? TAAFont::QualitySmooth : TAAFont::QualityNone);
-    ScrollBoxPages->SetBackgroundColor(QColor(RgbFromColorRef(now.ViewerColor)));
     TimerScroll->setInterval(now.ScrollSpeed);
     PagePublicMsg.LineSpacing = now.LineSpacing;
     PagePublicMsg.PageColor = now.PageColor;
@@ -72,6 +78,7 @@ void TFrmFolvane::ShowSettings(const TSettings& now, bool reloadPaper)
     PagePublicMsg.BgFile = now.BgFile;
     if (reloadPaper)
         PreparePaper(true);
+    ShowNightMode(now);
     SetTrackBarQuietly(TrackBarFontSize, now.TextFont.Size);
     SetTrackBarQuietly(TrackBarHJJ, now.LineSpacing);
     SetTrackBarQuietly(TrackBarSpeed, now.ScrollSpeed);
@@ -92,9 +99,29 @@ void TFrmFolvane::SettingsChanged(const TSettings& before, const TSettings& now)
         MeasureBodyFont();
         FLineFonts[2] = FLineFonts[1];
         RelayoutPages();
+        // The night text follows the body font's colour.
+        ShowNightMode(now);
     }
     // Paper, colours, smoothing and the mark symbol need new pictures of the visible pages.
     ScrollBoxPages->InvalidateAll();
+}
+
+void TFrmFolvane::ShowNightMode(const TSettings& now)
+{
+    const bool night = now.NightMode.value_or(false);
+    ::SetNightMode(PagePublicMsg, night, FLineFonts[1]);
+    ScrollBoxPages->SetBackgroundColor(
+        QColor(night ? PagePublicMsg.Night->ReadingArea : RgbFromColorRef(now.ViewerColor)));
+    const QPalette desktop = QGuiApplication::palette();
+    const QPalette lists = night ? NightListPalette(desktop, *PagePublicMsg.Night) : desktop;
+    PageList->setPalette(lists);
+    ChapterPanel->setPalette(lists);
+    M_NightMode->setChecked(night);
+}
+
+void TFrmFolvane::M_NightModeClick()
+{
+    ApplySetting([](TSettings& s) { s.NightMode = !s.NightMode.value_or(false); });
 }
 
 void TFrmFolvane::ApplySetting(const std::function<void(TSettings&)>& change)

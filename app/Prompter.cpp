@@ -96,5 +96,5 @@ std::optional<int> TQtPrompter::PickLineSpacing(QWidget* parent, int lineSpacing
 
 bool TQtPrompter::EditOptions(QWidget* parent, TSettings& settings, const QString& appDir)
 {
-    return ShowOptionsDialog(parent, settings, *this, appDir);
+    return ShowOptionsDialog(parent, settings, *this, appDir, nullptr, FSpeaker);
 }

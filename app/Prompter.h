@@ -1,6 +1,8 @@
 #pragma once
 #include "dialogs/Prompter.h"
 
+class TSpeaker;
+
 // The real prompter: Qt dialogs with Chinese button texts. The interface is
 // the dialogs' own, so a dialog never includes the window's headers.
 class TQtPrompter : public TPrompter
@@ -17,4 +19,10 @@ public:
     bool ConfirmSetMark(QWidget* parent) override;
     std::optional<int> PickLineSpacing(QWidget* parent, int lineSpacing) override;
     bool EditOptions(QWidget* parent, TSettings& settings, const QString& appDir) override;
+
+    // The speaker whose voices the options dialog lists and tries; none by default.
+    void SetSpeaker(TSpeaker* speaker) { FSpeaker = speaker; }
+
+private:
+    TSpeaker* FSpeaker = nullptr;
 };

@@ -185,6 +185,7 @@ void TFrmFolvane::ConnectHandlers()
     bind("PM_Mark", &TFrmFolvane::M_SetMarkClick);
     bind("M_DelAllMark", &TFrmFolvane::M_DelAllMarkClick);
     bind("M_Options", &TFrmFolvane::M_OptionsClick);
+    bind("M_NightMode", &TFrmFolvane::M_NightModeClick);
     bind("M_About", &TFrmFolvane::M_AboutClick);
     bind("M_HomePage", &TFrmFolvane::M_HomePageClick);
     bind("M_SaveAs", &TFrmFolvane::M_SaveAsClick);
@@ -557,6 +558,11 @@ void TFrmFolvane::CreateMenus()
     CreateMenuItem(option, "M_LineSpace", QStringLiteral("行间距(&H)"), 8);
     separator(option, "N3");
     CreateMenuItem(option, "M_Options", QStringLiteral("设置(&O)"), 15);
+    M_NightMode = CreateMenuItem(option, "M_NightMode", QStringLiteral("夜间模式(&N)"));
+    M_NightMode->setCheckable(true);
+    // F9 works from anywhere through the window's key preview; the menu shows it.
+    M_NightMode->setShortcut(QKeySequence(Qt::Key_F9));
+    M_NightMode->setShortcutContext(Qt::WidgetShortcut);
 
     QMenu* act = topMenu("M_Act", QStringLiteral("  应用(&A) "));
     M_AutoScroll = CreateMenuItem(act, "M_AutoScroll", QStringLiteral("自动滚屏(&S)"));

@@ -156,6 +156,8 @@ private:
     void SettingsChanged(const TSettings& before, const TSettings& now);
     // Applies the settings that need no re-layout: history sizes, text quality, colours, paper.
     void ShowSettings(const TSettings& now, bool reloadPaper);
+    // Night mode on the pages, the reading area and the lists, or the day back.
+    void ShowNightMode(const TSettings& now);
     void ApplySetting(const std::function<void(TSettings&)>& change);
     void PreparePaper(bool reload);
     void MeasureBodyFont();
@@ -224,6 +226,7 @@ private:
 
     // Dialogs and script conversion
     void M_OptionsClick();
+    void M_NightModeClick();
     void M_AboutClick();
     void M_HomePageClick();
     void M_SaveAsClick();
@@ -356,6 +359,7 @@ private:
     QMenu* M_GoToMark = nullptr;
     QMenu* M_Encoding = nullptr;
     QAction* M_AutoScroll = nullptr;
+    QAction* M_NightMode = nullptr;
     QMenu* PopupMenuPages = nullptr;
     QMenu* PopupMenuFiles = nullptr;
     QMenu* PopupMenuMark = nullptr;

@@ -5,6 +5,7 @@
 #include "common/AppPaths.h"
 #include "dialogs/Prompter.h"
 #include "dialogs/SyncTab.h"
+#include "dialogs/SpeechTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,7 +134,8 @@ bool IsSystemFile(const QString& path)
 } // namespace
 
 TFrmOptions::TFrmOptions(
-    TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent, TSyncKeyring* syncKeyring)
+    TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent, TSyncKeyring* syncKeyring,
+    TSpeaker* speaker)
     : QDialog(parent)
     , FSettings(settings)
     , FPrompter(prompter)
@@ -161,6 +163,8 @@ TFrmOptions::TFrmOptions(
     RzPageControl1->addTab(TabSheet4, QStringLiteral("历史记录"));
     FSyncTab = new TSyncTab(StateDir() + QLatin1String(SettingsFileName), syncKeyring);
     RzPageControl1->addTab(FSyncTab, QStringLiteral("同步"));
+    TabSheetSpeech = new TSpeechTab(speaker);
+    RzPageControl1->addTab(TabSheetSpeech, QStringLiteral("朗读"));
 
     RzCheckBox2 = MakeCheckBox(TabSheet1, "RzCheckBox2", QStringLiteral("打开文件时自动定位到上次阅读点"), 20);
     RzCheckBox3 = MakeCheckBox(TabSheet1, "RzCheckBox3", QStringLiteral("滚屏到底部时自动打开文件列表中下一文件"), 46);
@@ -235,6 +239,7 @@ void TFrmOptions::Fill()
     RzCheckBox4->setChecked(FSettings.SmoothFont);
     RzCheckBox7->setChecked(FSettings.ShowMarkInPage);
     CheckBoxReopenLast->setChecked(FSettings.ReopenLastBook);
+    TabSheetSpeech->Fill(FSettings);
     FillPictureList(QDir(FAppDir).filePath(PictureFolder));
     FViewerColor = QColor(RgbFromColorRef(FSettings.ViewerColor));
     PaintSwatch(RzPanel3, FViewerColor);
@@ -368,6 +373,7 @@ void TFrmOptions::RzButton1Click()
     s.SmoothFont = RzCheckBox4->isChecked();
     s.ShowMarkInPage = RzCheckBox7->isChecked();
     s.ReopenLastBook = CheckBoxReopenLast->isChecked();
+    TabSheetSpeech->Store(s);
     s.ViewerColor = ColorRefFromRgb(FViewerColor.rgb());
     s.PageColor = ColorRefFromRgb(FPageColor.rgb());
     s.UseBg = RzCheckBox1->isChecked();
@@ -387,9 +393,10 @@ void TFrmOptions::RzButton1Click()
 }
 
 bool ShowOptionsDialog(
-    QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir, TSyncKeyring* syncKeyring)
+    QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir, TSyncKeyring* syncKeyring,
+    TSpeaker* speaker)
 {
-    TFrmOptions dialog(settings, prompter, appDir, parent, syncKeyring);
+    TFrmOptions dialog(settings, prompter, appDir, parent, syncKeyring, speaker);
     dialog.Fill();
     return dialog.exec() == QDialog::Accepted;
 }

@@ -17,6 +17,8 @@ class QTabWidget;
 class TPrompter;
 class TSyncKeyring;
 class TSyncTab;
+class TSpeaker;
+class TSpeechTab;
 
 class TFrmOptions : public QDialog
 {
@@ -24,8 +26,9 @@ class TFrmOptions : public QDialog
 public:
     // appDir is the program folder, holding "PagePic".
     // syncKeyring: where the sync password lives; null for the desktop's own.
+    // speaker lists the voices of the 朗读 tab and says its sample.
     TFrmOptions(TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent = nullptr,
-        TSyncKeyring* syncKeyring = nullptr);
+        TSyncKeyring* syncKeyring = nullptr, TSpeaker* speaker = nullptr);
 
     // Fills the controls from the settings given at construction.
     void Fill();
@@ -60,6 +63,7 @@ private:
     QWidget* TabSheet2 = nullptr;
     QWidget* TabSheet3 = nullptr;
     QWidget* TabSheet4 = nullptr;
+    TSpeechTab* TabSheetSpeech = nullptr;
     QCheckBox* RzCheckBox2 = nullptr;
     QCheckBox* RzCheckBox3 = nullptr;
     QCheckBox* RzCheckBox4 = nullptr;
@@ -87,7 +91,8 @@ private:
 // Shows the dialog modally. On OK the edited values are in settings and the
 // result is true: history sizes and clearing, reading-point restore,
 // next-file opening, smooth text, the bookmark symbol, ViewerColor,
-// PageColor, UseBg (off when the chosen picture cannot be read) and BgFile.
-// On cancel settings is untouched and the result is false.
+// PageColor, UseBg (off when the chosen picture cannot be read), BgFile and
+// the voice, rate and pitch of reading aloud. On cancel settings is untouched
+// and the result is false.
 bool ShowOptionsDialog(QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir,
-    TSyncKeyring* syncKeyring = nullptr);
+    TSyncKeyring* syncKeyring = nullptr, TSpeaker* speaker = nullptr);

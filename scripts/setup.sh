@@ -17,6 +17,8 @@ PACKAGES=(
   dpkg-dev file desktop-file-utils xz-utils clang-format
   fonts-arphic-uming
   qtkeychain-qt6-dev rclone
+  qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  qt6-declarative-dev # Debian 12's TextToSpeech CMake package asks for its QmlIntegration
 )
 if [ "${1:-}" = fuzz ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev)

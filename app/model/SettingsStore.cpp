@@ -10,6 +10,7 @@ const QString Page = QStringLiteral("PAGE");
 const QString TextFont = QStringLiteral("TEXTFONT");
 const QString Color = QStringLiteral("Color");
 const QString Own = QStringLiteral("Quillmere");
+const QString NightMode = QStringLiteral("NightMode");
 
 } // namespace
 
@@ -56,6 +57,12 @@ TSettingsLoad LoadSettingsFile(const QString& path)
     f.Underline = ini.readBool(TextFont, QStringLiteral("Underline"), d.TextFont.Underline);
     f.StrikeOut = ini.readBool(TextFont, QStringLiteral("StrikeOut"), d.TextFont.StrikeOut);
     s.ReopenLastBook = ini.readBool(Own, QStringLiteral("ReopenLastBook"), d.ReopenLastBook);
+    // No key, or no number in it, leaves the choice to the start.
+    if (const std::optional<int> night = ParseIniInteger(ini.readString(Own, NightMode, QString())))
+        s.NightMode = *night != 0;
+    s.SpeechVoice = ini.readString(Own, QStringLiteral("SpeechVoice"), d.SpeechVoice);
+    s.SpeechRate = ini.readInteger(Own, QStringLiteral("SpeechRate"), d.SpeechRate);
+    s.SpeechPitch = ini.readInteger(Own, QStringLiteral("SpeechPitch"), d.SpeechPitch);
     s = ClampSettings(s);
     return result;
 }
@@ -67,6 +74,8 @@ TSettings ClampSettings(TSettings s)
     s.LineSpacing = LineSpacingRange.clamp(s.LineSpacing);
     s.ScrollSpeed = ScrollSpeedRange.clamp(s.ScrollSpeed);
     s.TextFont.Size = FontSizeRange.clamp(s.TextFont.Size);
+    s.SpeechRate = SpeechRateRange.clamp(s.SpeechRate);
+    s.SpeechPitch = SpeechPitchRange.clamp(s.SpeechPitch);
     return s;
 }
 
@@ -102,5 +111,17 @@ TSaveResult SaveSettingsFile(const QString& path, const TSettings& s)
     ini.writeBool(TextFont, QStringLiteral("Underline"), f.Underline);
     ini.writeBool(TextFont, QStringLiteral("StrikeOut"), f.StrikeOut);
     ini.writeBool(Own, QStringLiteral("ReopenLastBook"), s.ReopenLastBook);
+    if (s.NightMode)
+        ini.writeBool(Own, NightMode, *s.NightMode);
+    // The reading-aloud keys appear once chosen; from then on they are kept
+    // up to date like every other key.
+    const TSettings d;
+    const bool spoken = s.SpeechVoice != d.SpeechVoice || s.SpeechRate != d.SpeechRate || s.SpeechPitch != d.SpeechPitch
+        || !ini.readString(Own, QStringLiteral("SpeechRate"), QString()).isEmpty();
+    if (spoken) {
+        ini.writeString(Own, QStringLiteral("SpeechVoice"), s.SpeechVoice);
+        ini.writeInteger(Own, QStringLiteral("SpeechRate"), s.SpeechRate);
+        ini.writeInteger(Own, QStringLiteral("SpeechPitch"), s.SpeechPitch);
+    }
     return ini.save(path);
 }

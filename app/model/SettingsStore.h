@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 
 inline constexpr char SettingsFileName[] = "Options.ini";
 // The body font when the file names none, or one that is not installed.
@@ -34,6 +35,9 @@ inline constexpr TSettingRange FontSizeRange { 8, 24 };
 inline constexpr TSettingRange LineSpacingRange { 0, 20 };
 inline constexpr TSettingRange ScrollSpeedRange { 500, 5000 };
 inline constexpr TSettingRange HistoryCountRange { 5, 30 };
+// Reading aloud: tenths of the engine's range either side of its normal.
+inline constexpr TSettingRange SpeechRateRange { -10, 10 };
+inline constexpr TSettingRange SpeechPitchRange { -10, 10 };
 
 struct TSettings {
     // VIEWER
@@ -56,6 +60,13 @@ struct TSettings {
     TLineFont TextFont = DefaultTextFont();
     // Quillmere, a section of our own: the three above keep exactly their keys.
     bool ReopenLastBook = false; // start with the most recent book of the file history
+    // Unset until a start has chosen it (by the desktop's colours, the first
+    // time); written only once set.
+    std::optional<bool> NightMode;
+    // Reading aloud; written once any differs from its default.
+    QString SpeechVoice; // the engine's name for it; empty for its first Chinese voice
+    int SpeechRate = 0;
+    int SpeechPitch = 0;
 
     friend bool operator==(const TSettings&, const TSettings&) = default;
 };

@@ -1,10 +1,13 @@
 #pragma once
 // What every page shares: spacing, paper, pictures and the page furniture.
 
+#include "app/view/NightPalette.h"
+
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 struct TPagePublicMsg {
     int32_t LineSpacing = 6;
@@ -18,6 +21,11 @@ struct TPagePublicMsg {
     QImage BgBitmap;
     QString BgFile;
     QImage MarkBitmap; // white is transparent
+    // Night mode, while set: pages are drawn in these colours and with the two
+    // pictures below, made from the ones above, which stay the user's own.
+    std::optional<TNightPalette> Night;
+    QImage NightPaperBitmap; // PaperBitmap in night colours, while UseBg
+    QImage NightMarkBitmap;
 };
 
 extern TPagePublicMsg PagePublicMsg;

@@ -34,7 +34,7 @@ QString DisplayText(QByteArrayView line)
 // Fills the background of bytes [start, end) of a display line drawn at (x, y):
 // the widths of the text before and up to the stretch give its edges.
 void DrawHighlight(QPainter& painter, const TAAFont& aaFont, const TTextFont& spec, QByteArrayView line, int start,
-    int end, int x, int y, int height)
+    int end, int x, int y, int height, QRgb color)
 {
     start = std::clamp(start, 0, int(line.size()));
     end = std::clamp(end, start, int(line.size()));
@@ -42,7 +42,7 @@ void DrawHighlight(QPainter& painter, const TAAFont& aaFont, const TTextFont& sp
         return;
     const int left = aaFont.TextWidth(spec, DisplayText(line.first(start)));
     const int right = aaFont.TextWidth(spec, DisplayText(line.first(end)));
-    painter.fillRect(x + left, y, right - left, height, QColor(HighlightColor));
+    painter.fillRect(x + left, y, right - left, height, QColor(color));
 }
 
 } // namespace
@@ -87,22 +87,26 @@ void DrawPage(QImage& target, const TOnePage& page, int pageIndex, std::span<con
     if (target.isNull() || paper.isEmpty())
         return;
 
+    const TNightPalette* night = msg.Night ? &*msg.Night : nullptr;
+    const QColor ink = night ? QColor(night->Rule) : QColor(Qt::black);
     {
         QPainter painter(&target);
         painter.setClipRect(paper);
-        if (msg.UseBg && !msg.PaperBitmap.isNull()) {
-            painter.drawImage(0, 0, msg.PaperBitmap);
+        const QImage& paperBitmap = night ? msg.NightPaperBitmap : msg.PaperBitmap;
+        if (msg.UseBg && !paperBitmap.isNull()) {
+            painter.drawImage(0, 0, paperBitmap);
         } else {
             // Inside first, then the four border lines: the page is filled once.
-            painter.fillRect(paper.adjusted(1, 1, -1, -1), QColor(RgbFromColorRef(msg.PageColor)));
-            painter.fillRect(0, 0, paper.width(), 1, Qt::black);
-            painter.fillRect(0, paper.height() - 1, paper.width(), 1, Qt::black);
-            painter.fillRect(0, 0, 1, paper.height(), Qt::black);
-            painter.fillRect(paper.width() - 1, 0, 1, paper.height(), Qt::black);
+            painter.fillRect(
+                paper.adjusted(1, 1, -1, -1), QColor(night ? night->Paper : RgbFromColorRef(msg.PageColor)));
+            painter.fillRect(0, 0, paper.width(), 1, ink);
+            painter.fillRect(0, paper.height() - 1, paper.width(), 1, ink);
+            painter.fillRect(0, 0, 1, paper.height(), ink);
+            painter.fillRect(paper.width() - 1, 0, 1, paper.height(), ink);
         }
-        if (showMark && showMarkInPage && page.Bookmarked && !msg.MarkBitmap.isNull())
-            painter.drawImage(MarkPosition,
-                msg.MarkBitmap.hasAlphaChannel() ? msg.MarkBitmap : TransparentWhere(msg.MarkBitmap, White));
+        const QImage& mark = night ? msg.NightMarkBitmap : msg.MarkBitmap;
+        if (showMark && showMarkInPage && page.Bookmarked && !mark.isNull())
+            painter.drawImage(MarkPosition, mark.hasAlphaChannel() ? mark : TransparentWhere(mark, White));
     }
     // Pixels are read back here, so no painter may be open on the image.
     if (withShadow)
@@ -113,12 +117,12 @@ void DrawPage(QImage& target, const TOnePage& page, int pageIndex, std::span<con
     // Windows' LineTo leaves out the end point: the rules end at x = W - S - 6.
     const int ruleWidth = w - 2 * s - ShadowSize;
     if (ruleWidth > 0) {
-        painter.fillRect(s, t - RuleAboveText, ruleWidth, 1, Qt::black);
-        painter.fillRect(s, h - t + RuleAboveText, ruleWidth, 1, Qt::black);
+        painter.fillRect(s, t - RuleAboveText, ruleWidth, 1, ink);
+        painter.fillRect(s, h - t + RuleAboveText, ruleWidth, 1, ink);
     }
 
     painter.setFont(aaFont.Font(PageFurnitureFont()));
-    painter.setPen(Qt::black);
+    painter.setPen(night ? QColor(night->Furniture) : QColor(Qt::black));
     const int furnitureY = h - b + FurnitureBelowText;
     aaFont.TextOut(painter, s, t - HeaderAboveText, msg.FileName);
     aaFont.TextOut(painter, (w - msg.PageNoWidth) / 2, furnitureY, PageNumberText(pageIndex));
@@ -139,11 +143,11 @@ void DrawPage(QImage& target, const TOnePage& page, int pageIndex, std::span<con
             // Each kind gets exactly its own style: adding flags to the previous
             // kind's would make a plain line bold after a bold one.
             painter.setFont(aaFont.Font(TextFontOf(font)));
-            painter.setPen(QColor(RgbFromColorRef(font.Color)));
+            painter.setPen(QColor(night ? night->Text : RgbFromColorRef(font.Color)));
         }
         if (page.HiStart[i] < page.HiEnd[i])
-            DrawHighlight(
-                painter, aaFont, TextFontOf(font), page.Lines.at(i), page.HiStart[i], page.HiEnd[i], s, y, font.Height);
+            DrawHighlight(painter, aaFont, TextFontOf(font), page.Lines.at(i), page.HiStart[i], page.HiEnd[i], s, y,
+                font.Height, night ? night->Highlight : HighlightColor);
         aaFont.TextOut(painter, s, y, DisplayText(page.Lines.at(i)));
         y += font.Height + msg.LineSpacing;
     }

@@ -40,6 +40,7 @@ QString PageNumberText(int pageIndex);
 // indexed by line kind (1 and 2; a kind it has no font for draws as kind 1).
 // The shadow blends black over the 5-pixel strip right of and below the
 // paper, so the caller fills the image with the reading area's colour first;
-// without the shadow nothing outside the paper rectangle is touched.
+// without the shadow nothing outside the paper rectangle is touched. While
+// msg.Night is set the page is drawn in the night colours.
 void DrawPage(QImage& target, const TOnePage& page, int pageIndex, std::span<const TLineFont> lineFonts,
     const TPagePublicMsg& msg, bool showMark, bool withShadow, bool showMarkInPage, const TAAFont& aaFont);

@@ -1,6 +1,7 @@
 #include "app/view/Paper.h"
 
 #include "app/model/PageModel.h"
+#include "app/view/NightPalette.h"
 #include "app/view/PagePublicMsg.h"
 
 #include <QDir>
@@ -26,20 +27,7 @@ TPictureRead ReadPicture(const QString& path, QImage& image)
     return { true, {} };
 }
 
-} // namespace
-
-TPictureRead LoadBgPicture(const QString& programDir, const QString& fileName, QImage& bitmap)
-{
-    if (fileName.isEmpty())
-        return { false, QStringLiteral("no background picture chosen") };
-    QImage read;
-    TPictureRead result = ReadPicture(QDir(programDir).filePath(QStringLiteral("PagePic/") + fileName), read);
-    if (result)
-        bitmap = read.convertToFormat(QImage::Format_RGB32);
-    return result;
-}
-
-void PreparePaper(TPagePublicMsg& msg, const TLineFont& body, bool reload, const QString& programDir)
+void PrepareDayPaper(TPagePublicMsg& msg, const TLineFont& body, bool reload, const QString& programDir)
 {
     if (!msg.UseBg)
         return;
@@ -71,6 +59,47 @@ void PreparePaper(TPagePublicMsg& msg, const TLineFont& body, bool reload, const
     painter.fillRect(width - 1, 0, 1, height, Qt::black);
     painter.end();
     msg.PaperBitmap = std::move(paper);
+}
+
+} // namespace
+
+TPictureRead LoadBgPicture(const QString& programDir, const QString& fileName, QImage& bitmap)
+{
+    if (fileName.isEmpty())
+        return { false, QStringLiteral("no background picture chosen") };
+    QImage read;
+    TPictureRead result = ReadPicture(QDir(programDir).filePath(QStringLiteral("PagePic/") + fileName), read);
+    if (result)
+        bitmap = read.convertToFormat(QImage::Format_RGB32);
+    return result;
+}
+
+void PreparePaper(TPagePublicMsg& msg, const TLineFont& body, bool reload, const QString& programDir)
+{
+    PrepareDayPaper(msg, body, reload, programDir);
+    if (msg.Night)
+        SetNightMode(msg, true, body);
+}
+
+void SetNightMode(TPagePublicMsg& msg, bool on, const TLineFont& body)
+{
+    msg.NightPaperBitmap = QImage();
+    msg.NightMarkBitmap = QImage();
+    if (!on) {
+        msg.Night.reset();
+        return;
+    }
+    const bool picture = msg.UseBg && !msg.PaperBitmap.isNull();
+    // The picture's tile is its colour; the paper bitmap would count its frame too.
+    const QRgb paper
+        = picture ? MeanColor(msg.BgBitmap.isNull() ? msg.PaperBitmap : msg.BgBitmap) : RgbFromColorRef(msg.PageColor);
+    msg.Night = MakeNightPalette(paper, RgbFromColorRef(body.Color));
+    if (picture)
+        msg.NightPaperBitmap = NightPaperPicture(msg.PaperBitmap, *msg.Night);
+    if (!msg.MarkBitmap.isNull())
+        msg.NightMarkBitmap = NightMarkPicture(
+            msg.MarkBitmap.hasAlphaChannel() ? msg.MarkBitmap : TransparentWhere(msg.MarkBitmap, MarkKeyColor),
+            *msg.Night);
 }
 
 QImage TransparentWhere(const QImage& image, QRgb keyColor)

@@ -21,9 +21,15 @@ TPictureRead LoadBgPicture(const QString& programDir, const QString& fileName, Q
 
 // Rebuilds msg.PaperBitmap: the background tiled from the top-left corner over
 // (body.Width + 120) x (body.Height * 40 + LineSpacing * 39 + 184) pixels, framed
-// by a 1-pixel black line. Does nothing while msg.UseBg is off; with reload,
-// first reads msg.BgFile again and clears UseBg when it cannot be read.
+// by a 1-pixel black line. Does nothing to it while msg.UseBg is off; with
+// reload, first reads msg.BgFile again and clears UseBg when it cannot be read.
+// In night mode the night colours and pictures follow the new paper.
 void PreparePaper(TPagePublicMsg& msg, const TLineFont& body, bool reload, const QString& programDir);
+
+// Turns night mode on or off for every page. On, the night colours are made
+// from the paper (its colour, or its picture) and body's colour; off, they
+// are dropped, and the pages are drawn with the user's paper exactly as before.
+void SetNightMode(TPagePublicMsg& msg, bool on, const TLineFont& body);
 
 // The bookmark glyph, programDir/Mark.bmp, as Format_ARGB32 with its white
 // pixels transparent. A missing or unreadable file gives 48 x 48 transparent

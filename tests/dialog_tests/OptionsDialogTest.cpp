@@ -1,7 +1,9 @@
 #include "dialogs/UnitOptions.h"
 
 #include "app/view/PagePublicMsg.h"
+#include "dialogs/SpeechTab.h"
 #include "tests/gui_tests/FakePrompter.h"
+#include "tests/speech_tests/FakeSpeaker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -61,7 +64,7 @@ protected:
 
     TFrmOptions& Open()
     {
-        Dialog = std::make_unique<TFrmOptions>(Settings, Prompter, Dir.path());
+        Dialog = std::make_unique<TFrmOptions>(Settings, Prompter, Dir.path(), nullptr, &Speaker);
         Dialog->Fill();
         Dialog->show();
         return *Dialog;
@@ -97,6 +100,7 @@ protected:
     TPrompterLog Log;
     TFakePrompter Prompter { &Log };
     std::deque<std::optional<QColor>> Colors;
+    TFakeSpeaker Speaker;
     std::unique_ptr<TFrmOptions> Dialog;
 };
 
@@ -105,13 +109,14 @@ TEST_F(OptionsDialogTest, OpensOnTheGeneralTabWithEveryCaption)
     Open();
     EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("设置"));
     const QTabWidget* tabs = Find<QTabWidget>("RzPageControl1");
-    ASSERT_GE(tabs->count(), 5);
-    const QStringList captions
-        = { QStringLiteral("常规"), QStringLiteral("纸张"), QStringLiteral("阅读器"), QStringLiteral("历史记录") };
+    ASSERT_GE(tabs->count(), 6);
+    const QStringList captions = { QStringLiteral("常规"), QStringLiteral("纸张"), QStringLiteral("阅读器"),
+        QStringLiteral("历史记录") };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(tabs->tabText(i), captions[i]);
     // Tabs of our own follow the four.
     EXPECT_EQ(tabs->tabText(tabs->indexOf(Find<QWidget>("TabSheetSync"))), QStringLiteral("同步"));
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(Find<QWidget>("TabSheetSpeech"))), QStringLiteral("朗读"));
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(Find<QPushButton>("RzButton1")->text(), QStringLiteral("确定(&O)"));
     EXPECT_EQ(Find<QPushButton>("RzButton2")->text(), QStringLiteral("取消(&C)"));
@@ -389,6 +394,65 @@ TEST_F(OptionsDialogTest, UnreadableStoredPictureIsReportedOnlyAtOkAndSwitchesTh
     Click("RzButton1");
     EXPECT_EQ(Log.Errors.size(), 1);
     EXPECT_FALSE(Settings.UseBg);
+}
+
+TEST_F(OptionsDialogTest, SpeechTabChoosesVoiceRateAndPitchAndTriesThem)
+{
+    Speaker.FVoices = { { QStringLiteral("Mandarin"), QStringLiteral("zh-CN") },
+        { QStringLiteral("Cantonese"), QStringLiteral("zh-HK") } };
+    Settings.SpeechVoice = QStringLiteral("Cantonese");
+    Settings.SpeechRate = 3;
+    Open();
+    Find<QTabWidget>("RzPageControl1")->setCurrentIndex(4);
+    QComboBox* voices = Find<QComboBox>("ComboBoxVoice");
+    ASSERT_EQ(voices->count(), 2);
+    EXPECT_EQ(voices->currentData().toString(), QStringLiteral("Cantonese"));
+    EXPECT_EQ(Find<QSlider>("TrackBarRate")->value(), 3);
+    EXPECT_FALSE(Find<QLabel>("LabelSpeechStatus")->isVisible());
+
+    voices->setCurrentIndex(0);
+    Find<QSlider>("TrackBarPitch")->setValue(-5);
+    Click("ButtonTryVoice");
+    EXPECT_EQ(Speaker.Said, QStringList { QString::fromUtf16(SpeechSample) });
+    EXPECT_EQ(Speaker.Voice, QStringLiteral("Mandarin"));
+    EXPECT_DOUBLE_EQ(Speaker.Rate, 0.3);
+    EXPECT_DOUBLE_EQ(Speaker.Pitch, -0.5);
+    EXPECT_EQ(Settings.SpeechVoice, QStringLiteral("Cantonese")); // nothing is kept before OK
+
+    Click("RzButton1");
+    EXPECT_EQ(Settings.SpeechVoice, QStringLiteral("Mandarin"));
+    EXPECT_EQ(Settings.SpeechRate, 3);
+    EXPECT_EQ(Settings.SpeechPitch, -5);
+}
+
+TEST_F(OptionsDialogTest, SpeechTabWithoutAnEngineSaysWhatToInstallAndKeepsTheSettings)
+{
+    Speaker.FReady = { false, QStringLiteral("请安装 espeak-ng") };
+    Settings.SpeechVoice = QStringLiteral("Mandarin");
+    Settings.SpeechPitch = 4;
+    Open();
+    Find<QTabWidget>("RzPageControl1")->setCurrentIndex(4);
+    EXPECT_EQ(Find<QLabel>("LabelSpeechStatus")->text(), QStringLiteral("请安装 espeak-ng"));
+    EXPECT_TRUE(Find<QLabel>("LabelSpeechStatus")->isVisible());
+    EXPECT_FALSE(Find<QPushButton>("ButtonTryVoice")->isVisible());
+    Click("RzButton1");
+    EXPECT_EQ(Settings.SpeechVoice, QStringLiteral("Mandarin"));
+    EXPECT_EQ(Settings.SpeechPitch, 4);
+    EXPECT_TRUE(Speaker.Said.isEmpty());
+}
+
+TEST_F(OptionsDialogTest, SpeechTabFillsItsVoicesOnceTheEngineHasStarted)
+{
+    Speaker.FReady = { false, {}, true };
+    Open();
+    Find<QTabWidget>("RzPageControl1")->setCurrentIndex(4);
+    EXPECT_EQ(Find<QLabel>("LabelSpeechStatus")->text(), QStringLiteral("正在启动语音引擎……"));
+    EXPECT_FALSE(Find<QComboBox>("ComboBoxVoice")->isEnabled());
+    Speaker.EngineStarted({ true, {}, false });
+    EXPECT_TRUE(Find<QComboBox>("ComboBoxVoice")->isEnabled());
+    EXPECT_EQ(Find<QComboBox>("ComboBoxVoice")->count(), 1);
+    EXPECT_FALSE(Find<QLabel>("LabelSpeechStatus")->isVisible());
+    EXPECT_TRUE(Find<QPushButton>("ButtonTryVoice")->isVisible());
 }
 
 } // namespace

@@ -95,10 +95,10 @@ TEST_P(ClosingWays, WriteAllSettingsAndBothHistoriesButNoBookmarks)
     for (const char* key : { "HisFileCount=10", "HisFolderCount=10", "ClearFileHis=0", "ClearFolderHis=0",
              "AutoLocation=1", "AutoOpenNext=1", "SmoothFont=1", "ShowMarkInPage=1", "Color=10329501", "Color=16777215",
              "UseBg=0", "BgFile=\r\n", "LineSpacing=6", "ScrollSpeed=1000", "Size=11", "Color=0", "Bold=0", "Italic=0",
-             "Underline=0", "StrikeOut=0", "[Quillmere]\r\nReopenLastBook=0" })
+             "Underline=0", "StrikeOut=0", "[Quillmere]\r\nReopenLastBook=0\r\nNightMode=0" })
         EXPECT_TRUE(options.contains(key)) << key;
     EXPECT_TRUE(options.contains(QStringLiteral("Name=宋体").toUtf8()));
-    EXPECT_EQ(options.count('='), 22);
+    EXPECT_EQ(options.count('='), 23);
     EXPECT_TRUE(QFileInfo::exists(StatePath(QStringLiteral("Files.his"))));
     EXPECT_TRUE(QFileInfo::exists(StatePath(QStringLiteral("Folders.his"))));
     EXPECT_FALSE(QFileInfo::exists(StatePath(QStringLiteral("Data/Mark.dat"))));

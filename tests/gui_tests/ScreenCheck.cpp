@@ -3,6 +3,7 @@
 #include "app/model/PageConversion.h"
 #include "app/view/PagePublicMsg.h"
 #include "app/view/PageRenderer.h"
+#include "app/view/Paper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +48,7 @@ std::string CompareReadingArea(TFrmFolvane& window, const TShownPage& expected)
         }
     TPagePublicMsg msg = PagePublicMsg;
     msg.FileName = QFileInfo(expected.Path).fileName();
+    SetNightMode(msg, expected.Night, window.LineFont(1));
     TAAFont aaFont;
     aaFont.SetQuality(window.Settings().Values().SmoothFont ? TAAFont::QualitySmooth : TAAFont::QualityNone);
     const std::array<TLineFont, 3> fonts { window.LineFont(0), window.LineFont(1), window.LineFont(2) };

@@ -12,6 +12,7 @@ struct TShownPage {
     QString Path;
     TEncodingChoice Choice = TEncodingChoice::Auto;
     int Script = 0; // a ConvertMode
+    bool Night = false; // in night colours, made here from the day paper
 };
 
 // Lets the window finish reading and painting.

@@ -7,6 +7,8 @@
 #include "ScreenCheck.h"
 
 #include "app/model/PageConversion.h"
+#include "app/view/NightPalette.h"
+#include "app/view/PagePublicMsg.h"
 #include "common/Gbk.h"
 
 #include <QDragEnterEvent>
@@ -193,6 +195,28 @@ TShownPage OptionsOk(ScreenJourneys& t)
     return { t.First };
 }
 
+// F9 from the reading area: dark pages on a dark ground, and the lists dark too.
+TShownPage NightModeByF9(ScreenJourneys& t)
+{
+    t.Key(Qt::Key_F9);
+    SettleWindow(t.Window());
+    EXPECT_TRUE(t.Window().findChild<QAction*>(QStringLiteral("M_NightMode"))->isChecked());
+    EXPECT_LT(t.Area()->BackgroundColor().lightness(), 40);
+    EXPECT_TRUE(DesktopPrefersDark(t.Window().findChild<QListView*>(QStringLiteral("RzListViewPages"))->palette()));
+    return { t.First, TEncodingChoice::Auto, 0, true };
+}
+
+// F9 again from the page list brings the user's own paper back.
+TShownPage DayAgainByF9(ScreenJourneys& t)
+{
+    t.Key(Qt::Key_F9);
+    SettleWindow(t.Window());
+    QTest::keyClick(t.Window().findChild<QListView*>(QStringLiteral("RzListViewPages")), Qt::Key_F9);
+    EXPECT_FALSE(t.Window().findChild<QAction*>(QStringLiteral("M_NightMode"))->isChecked());
+    EXPECT_EQ(t.Area()->BackgroundColor(), QColor(RgbFromColorRef(TSettings {}.ViewerColor)));
+    return { t.First };
+}
+
 TShownPage GoToABookmark(ScreenJourneys& t)
 {
     t.Window().GoToPage(11);
@@ -259,5 +283,21 @@ INSTANTIATE_TEST_SUITE_P(Reader, ScreenJourneys,
         TJourney { "ToSimplified", ToSimplifiedAfterTraditional }, TJourney { "FontSize", LargerFont },
         TJourney { "LineSpacing", WiderSpacing }, TJourney { "OptionsOk", OptionsOk },
         TJourney { "GoToBookmark", GoToABookmark }, TJourney { "Find", FindAWord },
-        TJourney { "ChapterClick", ClickAChapter }),
+        TJourney { "ChapterClick", ClickAChapter }, TJourney { "NightModeF9", NightModeByF9 },
+        TJourney { "DayAgainF9", DayAgainByF9 }),
     [](const testing::TestParamInfo<TJourney>& info) { return std::string(info.param.Name); });
+
+TEST_F(ScreenJourneys, NightModeIsKeptForTheNextStart)
+{
+    Key(Qt::Key_F9);
+    EXPECT_EQ(CompareReadingArea(Window(), { First, TEncodingChoice::Auto, 0, true }), "");
+    CloseWindow();
+    EXPECT_TRUE(ReadFile(QStringLiteral("Options.ini")).contains("NightMode=1\r\n"));
+
+    TFrmFolvane& window = Start();
+    ASSERT_TRUE(OpenBook(window, First));
+    EXPECT_TRUE(Find<QAction>("M_NightMode")->isChecked());
+    EXPECT_EQ(CompareReadingArea(window, { First, TEncodingChoice::Auto, 0, true }), "");
+    Find<QAction>("M_NightMode")->trigger();
+    EXPECT_EQ(CompareReadingArea(window, { First }), "");
+}

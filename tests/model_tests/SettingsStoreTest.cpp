@@ -46,6 +46,10 @@ void ExpectSameSettings(const TSettings& a, const TSettings& b)
     EXPECT_EQ(a.TextFont.Underline, b.TextFont.Underline);
     EXPECT_EQ(a.TextFont.StrikeOut, b.TextFont.StrikeOut);
     EXPECT_EQ(a.ReopenLastBook, b.ReopenLastBook);
+    EXPECT_EQ(a.NightMode, b.NightMode);
+    EXPECT_EQ(a.SpeechVoice, b.SpeechVoice);
+    EXPECT_EQ(a.SpeechRate, b.SpeechRate);
+    EXPECT_EQ(a.SpeechPitch, b.SpeechPitch);
 }
 
 // What the first save without any settings file writes.
@@ -131,6 +135,10 @@ TEST_F(SettingsStore, RoundTripsEveryKey)
     s.TextFont.Underline = true;
     s.TextFont.StrikeOut = true;
     s.ReopenLastBook = true;
+    s.NightMode = true;
+    s.SpeechVoice = QStringLiteral("Chinese (Mandarin)");
+    s.SpeechRate = -4;
+    s.SpeechPitch = 7;
     ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
 
     const TSettingsLoad loaded = LoadSettingsFile(FPath);
@@ -155,6 +163,8 @@ TEST_F(SettingsStore, HandEditedNumbersAreHeldToTheRangesOfTheirControls)
         { "[VIEWER]\nHisFileCount=-3\n", &TSettings::HisFileCount, 5 },
         { "[VIEWER]\nHisFolderCount=1000\n", &TSettings::HisFolderCount, 30 },
         { "[VIEWER]\nHisFileCount=12\n", &TSettings::HisFileCount, 12 },
+        { "[Quillmere]\nSpeechRate=-50\n", &TSettings::SpeechRate, -10 },
+        { "[Quillmere]\nSpeechPitch=11\n", &TSettings::SpeechPitch, 10 },
     };
     for (const TCase& c : cases) {
         WriteFile(FPath, c.File);
@@ -214,4 +224,44 @@ TEST_F(SettingsStore, SaveIntoMissingFolderReportsError)
     const TSaveResult result = SaveSettingsFile(FDir.filePath("gone/Options.ini"), TSettings {});
     EXPECT_FALSE(result.Ok);
     EXPECT_FALSE(result.Error.isEmpty());
+}
+
+TEST_F(SettingsStore, NightModeIsUnsetUntilAStartChoosesAndThenKept)
+{
+    // Unset, the first start follows the desktop; a value, even off, is the user's.
+    const std::pair<const char*, std::optional<bool>> cases[] = {
+        { "", std::nullopt },
+        { "[Quillmere]\r\nNightMode=\r\n", std::nullopt },
+        { "[Quillmere]\r\nNightMode=dark\r\n", std::nullopt },
+        { "[Quillmere]\r\nNightMode=0\r\n", false },
+        { "[Quillmere]\r\nNightMode=1\r\n", true },
+    };
+    for (const auto& [file, expected] : cases) {
+        WriteFile(FPath, file);
+        const TSettings loaded = LoadSettingsFile(FPath).Settings;
+        EXPECT_EQ(loaded.NightMode, expected) << file;
+        ASSERT_TRUE(SaveSettingsFile(FPath, loaded).Ok);
+        EXPECT_EQ(LoadSettingsFile(FPath).Settings.NightMode, expected) << file;
+    }
+
+    ASSERT_TRUE(QFile::remove(FPath));
+    TSettings s;
+    s.NightMode = false;
+    ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
+    EXPECT_TRUE(ReadAll(FPath).contains("[Quillmere]\r\nReopenLastBook=0\r\nNightMode=0\r\n"));
+}
+
+TEST_F(SettingsStore, SpeechKeysAppearOnceChosenAndFollowEveryChangeAfter)
+{
+    TSettings s;
+    ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
+    EXPECT_FALSE(ReadAll(FPath).contains("Speech"));
+    s.SpeechRate = 4;
+    ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
+    EXPECT_TRUE(ReadAll(FPath).contains("SpeechVoice=\r\nSpeechRate=4\r\nSpeechPitch=0\r\n"));
+    // Back to the default, the key must not keep the old choice.
+    s.SpeechRate = 0;
+    ASSERT_TRUE(SaveSettingsFile(FPath, s).Ok);
+    EXPECT_TRUE(ReadAll(FPath).contains("SpeechRate=0\r\n"));
+    EXPECT_EQ(LoadSettingsFile(FPath).Settings.SpeechRate, 0);
 }
