@@ -4,8 +4,8 @@
 #include "app/view/Paper.h"
 #include "common/AppPaths.h"
 #include "dialogs/Prompter.h"
-#include "dialogs/SyncTab.h"
 #include "dialogs/SpeechTab.h"
+#include "dialogs/SyncTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,9 +133,8 @@ bool IsSystemFile(const QString& path)
 
 } // namespace
 
-TFrmOptions::TFrmOptions(
-    TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent, TSyncKeyring* syncKeyring,
-    TSpeaker* speaker)
+TFrmOptions::TFrmOptions(TSettings& settings, TPrompter& prompter, const QString& appDir, QWidget* parent,
+    TSyncKeyring* syncKeyring, TSpeaker* speaker)
     : QDialog(parent)
     , FSettings(settings)
     , FPrompter(prompter)
@@ -392,9 +391,8 @@ void TFrmOptions::RzButton1Click()
     accept();
 }
 
-bool ShowOptionsDialog(
-    QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir, TSyncKeyring* syncKeyring,
-    TSpeaker* speaker)
+bool ShowOptionsDialog(QWidget* parent, TSettings& settings, TPrompter& prompter, const QString& appDir,
+    TSyncKeyring* syncKeyring, TSpeaker* speaker)
 {
     TFrmOptions dialog(settings, prompter, appDir, parent, syncKeyring, speaker);
     dialog.Fill();

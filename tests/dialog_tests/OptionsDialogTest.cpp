@@ -64,7 +64,7 @@ protected:
 
     TFrmOptions& Open()
     {
-        Dialog = std::make_unique<TFrmOptions>(Settings, Prompter, Dir.path(), nullptr, &Speaker);
+        Dialog = std::make_unique<TFrmOptions>(Settings, Prompter, Dir.path(), nullptr, nullptr, &Speaker);
         Dialog->Fill();
         Dialog->show();
         return *Dialog;
@@ -110,8 +110,8 @@ TEST_F(OptionsDialogTest, OpensOnTheGeneralTabWithEveryCaption)
     EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("设置"));
     const QTabWidget* tabs = Find<QTabWidget>("RzPageControl1");
     ASSERT_GE(tabs->count(), 6);
-    const QStringList captions = { QStringLiteral("常规"), QStringLiteral("纸张"), QStringLiteral("阅读器"),
-        QStringLiteral("历史记录") };
+    const QStringList captions
+        = { QStringLiteral("常规"), QStringLiteral("纸张"), QStringLiteral("阅读器"), QStringLiteral("历史记录") };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(tabs->tabText(i), captions[i]);
     // Tabs of our own follow the four.
@@ -403,7 +403,7 @@ TEST_F(OptionsDialogTest, SpeechTabChoosesVoiceRateAndPitchAndTriesThem)
     Settings.SpeechVoice = QStringLiteral("Cantonese");
     Settings.SpeechRate = 3;
     Open();
-    Find<QTabWidget>("RzPageControl1")->setCurrentIndex(4);
+    Find<QTabWidget>("RzPageControl1")->setCurrentWidget(Find<QWidget>("TabSheetSpeech"));
     QComboBox* voices = Find<QComboBox>("ComboBoxVoice");
     ASSERT_EQ(voices->count(), 2);
     EXPECT_EQ(voices->currentData().toString(), QStringLiteral("Cantonese"));
@@ -431,7 +431,7 @@ TEST_F(OptionsDialogTest, SpeechTabWithoutAnEngineSaysWhatToInstallAndKeepsTheSe
     Settings.SpeechVoice = QStringLiteral("Mandarin");
     Settings.SpeechPitch = 4;
     Open();
-    Find<QTabWidget>("RzPageControl1")->setCurrentIndex(4);
+    Find<QTabWidget>("RzPageControl1")->setCurrentWidget(Find<QWidget>("TabSheetSpeech"));
     EXPECT_EQ(Find<QLabel>("LabelSpeechStatus")->text(), QStringLiteral("请安装 espeak-ng"));
     EXPECT_TRUE(Find<QLabel>("LabelSpeechStatus")->isVisible());
     EXPECT_FALSE(Find<QPushButton>("ButtonTryVoice")->isVisible());
@@ -445,7 +445,7 @@ TEST_F(OptionsDialogTest, SpeechTabFillsItsVoicesOnceTheEngineHasStarted)
 {
     Speaker.FReady = { false, {}, true };
     Open();
-    Find<QTabWidget>("RzPageControl1")->setCurrentIndex(4);
+    Find<QTabWidget>("RzPageControl1")->setCurrentWidget(Find<QWidget>("TabSheetSpeech"));
     EXPECT_EQ(Find<QLabel>("LabelSpeechStatus")->text(), QStringLiteral("正在启动语音引擎……"));
     EXPECT_FALSE(Find<QComboBox>("ComboBoxVoice")->isEnabled());
     Speaker.EngineStarted({ true, {}, false });
