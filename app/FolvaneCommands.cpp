@@ -20,6 +20,11 @@
 void TFrmFolvane::M_OptionsClick()
 {
     TSettings settings = FSettings->Values();
+    // The 朗读 tab lists the voices of the engine reading aloud uses.
+    if (auto* dialogs = dynamic_cast<TQtPrompter*>(FPrompter.get())) {
+        ReadAloud();
+        dialogs->SetSpeaker(FSpeaker);
+    }
     if (!FPrompter->EditOptions(this, settings, ProgramDir()))
         return;
     // Histories, text quality, colours and paper take effect through the settings' change.

@@ -130,8 +130,10 @@ bool TFrmFolvane::FormKeyDown(QKeyEvent* event)
         return false;
     switch (event->key()) {
     case Qt::Key_Escape:
-        // Auto-scroll stops first, then the find bar closes; the next Esc leaves full screen.
-        if (TimerScroll->isActive())
+        // Reading aloud and auto-scroll stop first, then the find bar closes; the next Esc leaves full screen.
+        if (IsReadingAloud())
+            StopReadingAloud();
+        else if (TimerScroll->isActive())
             BtnAutoScrollClick();
         else if (FindBar->isVisible())
             CloseFindBar();
@@ -139,6 +141,9 @@ bool TFrmFolvane::FormKeyDown(QKeyEvent* event)
             ToggleFullScreen();
         else
             return false;
+        return true;
+    case Qt::Key_F5:
+        M_ReadAloudClick();
         return true;
     case Qt::Key_F11:
         ToggleFullScreen();

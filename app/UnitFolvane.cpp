@@ -566,6 +566,23 @@ void TFrmFolvane::CreateMenus()
 
     QMenu* act = topMenu("M_Act", QStringLiteral("  应用(&A) "));
     M_AutoScroll = CreateMenuItem(act, "M_AutoScroll", QStringLiteral("自动滚屏(&S)"));
+    M_ReadAloud = CreateMenuItem(act, "M_ReadAloud", QStringLiteral("朗读(&R)"));
+    M_ReadAloud->setCheckable(true);
+    M_ReadAloud->setShortcut(QKeySequence(Qt::Key_F5));
+    M_ReadAloud->setShortcutContext(Qt::WidgetShortcut);
+    connect(M_ReadAloud, &QAction::triggered, this, &TFrmFolvane::M_ReadAloudClick);
+    M_Sleep = act->addMenu(QStringLiteral("定时停止朗读"));
+    M_Sleep->setObjectName(QStringLiteral("M_Sleep"));
+    auto* sleeps = new QActionGroup(M_Sleep);
+    for (const auto& [caption, minutes] : { std::pair { u"不定时", 0 }, std::pair { u"15 分钟", 15 },
+             std::pair { u"30 分钟", 30 }, std::pair { u"60 分钟", 60 }, std::pair { u"本章结束时", -1 } }) {
+        QAction* item = M_Sleep->addAction(QString::fromUtf16(caption));
+        item->setCheckable(true);
+        item->setChecked(minutes == 0);
+        item->setData(minutes);
+        sleeps->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { M_SleepItemClick(item); });
+    }
     separator(act, "N2");
     CreateMenuItem(act, "M_FTJT", QStringLiteral("繁体转简体(&F)"), 17);
     CreateMenuItem(act, "M_JTFT", QStringLiteral("简体转繁体(&J)"), 16);

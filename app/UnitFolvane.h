@@ -47,7 +47,10 @@ class TBookLoader;
 class TChapterPanel;
 class TFindBar;
 class TPageList;
+class TReadAloud;
 class TReadingStatusBar;
+class TSleepClock;
+class TSpeaker;
 class TSyncController;
 class TSyncKeyring;
 class TStartPageStore;
@@ -94,6 +97,10 @@ public:
     bool IsClosed() const { return FClosed; }
     // A read is under way: opening a book or choosing an encoding.
     bool IsReading() const;
+    // Tests read aloud through a speaker of theirs; by default the desktop's
+    // engine is started the first time reading aloud is asked for.
+    void SetSpeakerForTesting(TSpeaker* speaker, TSleepClock* clock);
+    bool IsReadingAloud() const;
     // Tests make every read a long one, to act while it runs.
     void SetLongOpenForTesting(std::chrono::milliseconds wait) { FLongOpen = wait; }
 
@@ -257,6 +264,13 @@ private:
     void PM_OpenShellExClick();
     void PM_PropClick();
 
+    // Reading aloud
+    TReadAloud& ReadAloud();
+    void M_ReadAloudClick();
+    void StopReadingAloud();
+    void ReadAloudStopped(int why, const QString& message);
+    void M_SleepItemClick(QAction* item);
+
     // Find bar
     void OpenFindBar();
     void CloseFindBar();
@@ -359,6 +373,11 @@ private:
     QMenu* M_GoToMark = nullptr;
     QMenu* M_Encoding = nullptr;
     QAction* M_AutoScroll = nullptr;
+    QAction* M_ReadAloud = nullptr;
+    QMenu* M_Sleep = nullptr;
+    TSpeaker* FSpeaker = nullptr;
+    TSleepClock* FSleepClock = nullptr;
+    TReadAloud* FReadAloud = nullptr;
     QAction* M_NightMode = nullptr;
     QMenu* PopupMenuPages = nullptr;
     QMenu* PopupMenuFiles = nullptr;

@@ -541,6 +541,18 @@ void TBookDocument::ShowFindMatch(int index)
     emit FindMatchesChanged();
 }
 
+void TBookDocument::ShowHighlights(std::vector<TLineHighlight> parts)
+{
+    std::vector<int> pages;
+    for (const TLineHighlight& h : FPages.Highlights())
+        pages.push_back(h.Page);
+    for (const TLineHighlight& h : parts)
+        pages.push_back(h.Page);
+    FPages.SetHighlights(std::move(parts));
+    if (!pages.empty())
+        emit HighlightsChanged(pages);
+}
+
 std::vector<TChapterHeading> TBookDocument::Chapters() const
 {
     if (FChapterChoice < 0 || FChapterChoice >= int(FChapterChoices.size()))

@@ -197,6 +197,9 @@ public:
     void SetFindMatches(std::vector<TTextMatch> matches);
     // Lights match index; its first piece is then the place to show.
     void ShowFindMatch(int index);
+    // Lights pieces of display lines that are not a find match (the sentence
+    // read aloud); empty lights nothing.
+    void ShowHighlights(std::vector<TLineHighlight> parts);
 
     // The chapter scan of the open book, the rule menu made from it and the choice shown.
     const TChapterScan& ChapterScan() const { return FChapterScan; }
