@@ -3,6 +3,7 @@
 
 #include "app/TopPanel.h"
 #include "app/UnitFolvane.h"
+#include "app/library/ChapterPlaces.h"
 #include "app/view/FindBar.h"
 #include "app/view/PageList.h"
 #include "app/view/PagePublicMsg.h"
@@ -118,6 +119,8 @@ bool TFrmFolvane::FormKeyDown(QKeyEvent* event)
             BtnLastClick();
         else if (event->key() == Qt::Key_F)
             OpenFindBar();
+        else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
+            ChapterStep(event->key() == Qt::Key_Down);
         else
             return false;
         return true;
@@ -175,6 +178,22 @@ bool TFrmFolvane::FormKeyDown(QKeyEvent* event)
     default:
         return false;
     }
+}
+
+void TFrmFolvane::ChapterStep(bool forward)
+{
+    // From the line where a heading brought to the top stands.
+    const std::optional<std::pair<int, int>> line = ScrollBoxPages->LineAt(ScrollBoxPages->LineStep() * 3 / 2);
+    if (!line)
+        return;
+    const std::vector<TChapterHeading> headings = FDocument->Chapters();
+    const TLinePos at = PositionOf(FDocument->Pages(), line->first, line->second);
+    const int chapter = forward ? NextChapter(headings, at) : PreviousChapter(headings, at);
+    if (chapter < 0)
+        return;
+    const TChapterPlace place = PlaceOfHeading(FDocument->Pages(), headings[size_t(chapter)].Line);
+    if (place.Page >= 0)
+        ScrollBoxPages->ShowLineAtTop(place.Page, place.Line);
 }
 
 void TFrmFolvane::ToggleFullScreen()

@@ -2,6 +2,7 @@
 
 #include "app/StatusPane.h"
 #include "app/library/BookDocument.h"
+#include "app/library/ChapterPlaces.h"
 
 #include <QIcon>
 #include <QLocale>
@@ -21,10 +22,12 @@ TReadingStatusBar::TReadingStatusBar(QWidget* parent)
     const QIcon glyph(QStringLiteral(":/icons/small/11.svg"));
     RzStatusPane1 = new TStatusPane(QStringLiteral("RzStatusPane1"), &glyph, this);
     RzStatusPane3 = new TStatusPane(QStringLiteral("RzStatusPane3"), nullptr, this);
+    RzStatusPaneChapter = new TStatusPane(QStringLiteral("RzStatusPaneChapter"), nullptr, this);
     RzStatusPane2 = new TStatusPane(QStringLiteral("RzStatusPane2"), &glyph, this);
     RzStatusPane4 = new TStatusPane(QStringLiteral("RzStatusPane4"), &glyph, this);
     addWidget(RzStatusPane1);
     addWidget(RzStatusPane3);
+    addWidget(RzStatusPaneChapter);
     addWidget(RzStatusPane2);
     addWidget(RzStatusPane4, 1);
 }
@@ -38,6 +41,8 @@ void TReadingStatusBar::SetDocument(TBookDocument* document)
         return;
     connect(document, &TBookDocument::BookChanged, this, &TReadingStatusBar::ShowBook);
     connect(document, &TBookDocument::CurPageChanged, this, &TReadingStatusBar::ShowCurPage);
+    connect(document, &TBookDocument::ChaptersChanged, this, &TReadingStatusBar::ShowCurPage);
+    connect(document, &TBookDocument::LineInPageChanged, this, &TReadingStatusBar::ShowCurPage);
     connect(document, &TBookDocument::PlaceApproximated, this,
         [this] { SetNotice(QStringLiteral("这一版删去了上次读到的文字，已转到它之前最近的地方 ")); });
 }
@@ -70,4 +75,9 @@ void TReadingStatusBar::ShowBook()
 void TReadingStatusBar::ShowCurPage()
 {
     RzStatusPane1->SetCaption(StatusText(FDocument->CurPage(), FDocument->PageCount(), FDocument->TotalChars()));
+    const int page = FDocument->CurPage() - 1;
+    const std::vector<TChapterHeading> headings = FDocument->Chapters();
+    const int chapter
+        = page < 0 ? -1 : ChapterAt(headings, PositionOf(FDocument->Pages(), page, FDocument->LineInPage()));
+    RzStatusPaneChapter->SetCaption(chapter < 0 ? QString() : headings[size_t(chapter)].Title + u' ');
 }

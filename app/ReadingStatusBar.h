@@ -29,6 +29,8 @@ private:
     QPointer<TBookDocument> FDocument;
     TStatusPane* RzStatusPane1 = nullptr;
     TStatusPane* RzStatusPane3 = nullptr;
+    // The title of the chapter being read.
+    TStatusPane* RzStatusPaneChapter = nullptr;
     TStatusPane* RzStatusPane2 = nullptr;
     TStatusPane* RzStatusPane4 = nullptr;
 };

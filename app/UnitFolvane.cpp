@@ -201,6 +201,7 @@ void TFrmFolvane::ConnectHandlers()
     connect(FLoader, &TBookLoader::Finished, this, &TFrmFolvane::BookRead);
 
     connect(ChapterPanel, &TChapterPanel::JumpToPage, this, &TFrmFolvane::GoToPage);
+    connect(ChapterPanel, &TChapterPanel::JumpToHeading, ScrollBoxPages, &TPageView::ShowLineAtTop);
     connect(FindBar, &TFindBar::MatchShown, ScrollBoxPages, &TPageView::ShowLine);
     connect(FindBar, &TFindBar::Notice, RzStatusBar1, &TReadingStatusBar::SetNotice);
     connect(FindBar, &TFindBar::Closed, this, [this] { ScrollBoxPages->setFocus(); });

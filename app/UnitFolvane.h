@@ -275,6 +275,9 @@ private:
     void OpenFindBar();
     void CloseFindBar();
     void FindStep(bool forward);
+    // Ctrl+Down and Ctrl+Up: the next chapter's heading, or the start of the
+    // chapter being read (the one before, from its heading), at the top of the view.
+    void ChapterStep(bool forward);
 
     // TPageViewClient
     QImage RenderPageView(const TOnePage& page, int index) const override;

@@ -396,6 +396,15 @@ void TBookDocument::SetCurPage(int page)
     emit CurPageChanged(page);
 }
 
+void TBookDocument::SetLineInPage(int line)
+{
+    line = std::clamp(line, 0, LinesPerPage - 1);
+    if (line == FLineInPage)
+        return;
+    FLineInPage = line;
+    emit LineInPageChanged(line);
+}
+
 std::vector<int> TBookDocument::MarkedPages() const
 {
     std::vector<int> marked;

@@ -168,7 +168,7 @@ public:
     // The display line of the current page at the middle of the view, kept
     // with the reading point; restored when the book opens at its reading point.
     int LineInPage() const { return FLineInPage; }
-    void SetLineInPage(int line) { FLineInPage = std::clamp(line, 0, LinesPerPage - 1); }
+    void SetLineInPage(int line);
 
     // 0-based indexes of the marked pages, in page order.
     std::vector<int> MarkedPages() const;
@@ -221,6 +221,8 @@ signals:
     // The page size changed; the pages begin where they did.
     void PagesLaidOut();
     void CurPageChanged(int page);
+    // The display line at the middle of the view moved within the current page.
+    void LineInPageChanged(int line);
     void MarkChanged(int pageIndex);
     void ScriptChanged(int mode);
     // The pages whose highlights changed, in either direction.

@@ -1,6 +1,7 @@
 #include "app/view/ChapterPanel.h"
 
 #include "app/library/BookDocument.h"
+#include "app/library/ChapterPlaces.h"
 #include "app/model/PageConversion.h"
 #include "common/Gbk.h"
 
@@ -50,6 +51,11 @@ QString TChapterListModel::Title(int row) const
 int TChapterListModel::Page(int row) const
 {
     return row >= 0 && row < rowCount() ? FRows[size_t(row)].Page : -1;
+}
+
+int32_t TChapterListModel::Line(int row) const
+{
+    return row >= 0 && row < rowCount() ? FRows[size_t(row)].Line : -1;
 }
 
 int TChapterListModel::RowOfPage(int page) const
@@ -144,7 +150,7 @@ void TChapterPanel::ShowChapters()
     const TPages& pages = FDocument->Pages();
     std::vector<TChapterRow> rows;
     for (const TChapterHeading& heading : FDocument->Chapters())
-        rows.push_back({ heading.Title, PageOfSourceLine(pages, heading.Line) });
+        rows.push_back({ heading.Title, PageOfSourceLine(pages, heading.Line), heading.Line });
     SetChapters(std::move(rows));
     QStringList captions;
     for (const TChapterChoice& choice : FDocument->ChapterChoices())
@@ -208,6 +214,14 @@ void TChapterPanel::Clear()
 
 void TChapterPanel::TreeViewChaptersActivated(const QModelIndex& index)
 {
+    const int line = FModel->Line(index.row());
+    if (FDocument && line >= 0) {
+        const TChapterPlace place = PlaceOfHeading(FDocument->Pages(), line);
+        if (place.Page >= 0) {
+            emit JumpToHeading(place.Page, place.Line);
+            return;
+        }
+    }
     const int page = FModel->Page(index.row());
     if (page >= 0)
         emit JumpToPage(page);

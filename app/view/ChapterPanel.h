@@ -20,6 +20,7 @@ class TBookDocument;
 struct TChapterRow {
     QString Title;
     int Page = 0; // 0-based index of the page holding the heading
+    int32_t Line = -1; // the heading's source line; -1 when unknown
 };
 
 class TChapterListModel : public QAbstractTableModel
@@ -37,6 +38,7 @@ public:
     void SetTitleConversion(TConversion conversion);
     QString Title(int row) const;
     int Page(int row) const;
+    int32_t Line(int row) const;
     // The row of the chapter page is in: the last heading at or before it;
     // -1 before the first heading.
     int RowOfPage(int page) const;
@@ -75,6 +77,8 @@ public:
 
 signals:
     void JumpToPage(int page);
+    // The heading's display line on its page, for the reading area to show at its top.
+    void JumpToHeading(int page, int line);
     void RuleChosen(int index);
 
 private:

@@ -609,19 +609,49 @@ void TPageView::ScrollPageIntoView(int pageIndex, int dx, int dy)
     }
 }
 
+qint64 TPageView::LineTop(const TPageBox& box, int pageIndex, int line) const
+{
+    // Lines stack as the renderer draws them: each kind its own height, the spacing between.
+    const TLineMetrics metrics = FClient ? FClient->PageViewLineMetrics() : TLineMetrics {};
+    const TOnePage& page = FDocument->Pages()[size_t(pageIndex)];
+    qint64 top = box.Top + page.TopMargin;
+    for (int i = 0; i < line && i < LinesPerPage; ++i)
+        top += (page.LineKind[size_t(i)] == 2 ? metrics.Second : metrics.Body) + metrics.Spacing;
+    return top;
+}
+
+void TPageView::ShowLineAtTop(int pageIndex, int line)
+{
+    GoToPage(pageIndex);
+    const std::optional<TPageBox> box = PageBox(pageIndex);
+    if (!box)
+        return;
+    // A line's height of room above it, so the heading does not touch the edge.
+    SetVertPosition(std::max<qint64>(0, LineTop(*box, pageIndex, line) - LineStep()));
+    FDocument->SetLineInPage(line);
+    FDocument->SetCurPage(pageIndex + 1);
+}
+
+std::optional<std::pair<int, int>> TPageView::LineAt(int viewportY) const
+{
+    const int page = PageAt(QPoint(FBoxLeft - HorzPosition() + FPageWidth / 2, viewportY));
+    const std::optional<TPageBox> box = PageBox(page);
+    if (!box)
+        return std::nullopt;
+    const qint64 y = FShownVert + viewportY - box->Top - PageTopMargin;
+    return std::pair { page, int(std::clamp<qint64>(y / std::max(1, LineStep()), 0, LinesPerPage - 1)) };
+}
+
 void TPageView::ScrollLineIntoView(int pageIndex, int line)
 {
     const std::optional<TPageBox> box = PageBox(pageIndex);
     if (!box)
         return;
-    // Lines stack as the renderer draws them: each kind its own height, the spacing between.
     const TLineMetrics metrics = FClient ? FClient->PageViewLineMetrics() : TLineMetrics {};
     const TOnePage& page = FDocument->Pages()[size_t(pageIndex)];
-    const auto lineHeight = [&](int i) { return page.LineKind[size_t(i)] == 2 ? metrics.Second : metrics.Body; };
-    qint64 top = box->Top + page.TopMargin;
-    for (int i = 0; i < line && i < LinesPerPage; ++i)
-        top += lineHeight(i) + metrics.Spacing;
-    const int height = lineHeight(std::clamp(line, 0, LinesPerPage - 1));
+    const qint64 top = LineTop(*box, pageIndex, line);
+    const int height
+        = page.LineKind[size_t(std::clamp(line, 0, LinesPerPage - 1))] == 2 ? metrics.Second : metrics.Body;
     if (top >= FVertPosition && top + height <= FVertPosition + ClientHeight())
         return;
     // Centred, so the middle of the view, which makes a page current, lies on the line's page.

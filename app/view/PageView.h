@@ -73,6 +73,12 @@ public:
     void GoToLine(int pageIndex, int line);
     // The page, and its display line within the view (centred when it was not).
     void ShowLine(int pageIndex, int line);
+    // The page, with its display line at the top of the view: a heading and
+    // the text after it.
+    void ShowLineAtTop(int pageIndex, int line);
+    // The page and display line at a height of the viewport (the line a
+    // heading shown at the top stands on is at LineStep() * 3 / 2); none over a gap.
+    std::optional<std::pair<int, int>> LineAt(int viewportY) const;
     // One display line and the spacing after it, in pixels.
     int LineStep() const;
     void CenterPageViews();
@@ -133,6 +139,8 @@ private:
     void UpdateCurPage();
     void ScrollPageIntoView(int pageIndex, int dx, int dy);
     void ScrollLineIntoView(int pageIndex, int line);
+    // Where display line line of page pageIndex begins, in content pixels.
+    qint64 LineTop(const TPageBox& box, int pageIndex, int line) const;
 
     void UpdateRange();
     void SyncVertBar();

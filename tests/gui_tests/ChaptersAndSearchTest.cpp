@@ -7,6 +7,7 @@
 #include "app/view/FindBar.h"
 #include "app/view/PageRenderer.h"
 #include "app/view/PageView.h"
+#include "common/Gbk.h"
 
 #include <QInputMethodEvent>
 #include <QItemSelectionModel>
@@ -243,4 +244,44 @@ TEST_F(ChaptersAndSearch, QueryInEitherScriptFindsWhileAConversionIsOn)
             EXPECT_EQ(Count(), QStringLiteral("第 1 / 1 处")) << conversion << ' ' << query.toStdString();
         }
     }
+}
+
+// A chapter clicked, or reached by Ctrl+Down and Ctrl+Up, shows its heading at
+// the top of the reading area, also where it sits low on its page; the status
+// bar names the chapter being read.
+TEST_F(ChaptersAndSearch, ChapterHeadingComesToTheTopAndItsTitleShows)
+{
+    TFrmFolvane& window = OpenChapterBook();
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == Headings.size(); }));
+    const auto headingRow = [&](int chapter) {
+        // The heading's page and line, found in the pages themselves.
+        for (int p = 0; p < int(window.Pages().size()); ++p)
+            for (int i = 0; i < window.Pages()[size_t(p)].Lines.count(); ++i)
+                if (FromGbk(window.Pages()[size_t(p)].Lines.at(i)) == Headings[chapter])
+                    return std::pair { p, i };
+        return std::pair { -1, -1 };
+    };
+    const auto headingTopInView = [&](int chapter) {
+        const auto [page, line] = headingRow(chapter);
+        const qint64 top = window.PageBox(page)->Top + PageTopMargin
+            + qint64(line) * (window.LineFont(1).Height + window.Settings().Values().LineSpacing);
+        return top - Area()->VertPosition();
+    };
+    const auto expectAtTop = [&](int chapter, const char* how) {
+        Settle();
+        const qint64 top = headingTopInView(chapter);
+        EXPECT_GE(top, 0) << how << ' ' << chapter;
+        EXPECT_LT(top, 3 * window.LineFont(1).Height) << how << ' ' << chapter;
+        EXPECT_EQ(Find<TStatusPane>("RzStatusPaneChapter")->Caption().trimmed(), Headings[chapter]) << how;
+    };
+    for (const int chapter : { 3, 1, 5 }) {
+        const QRect row = Chapters()->visualRect(Chapters()->model()->index(chapter, 0));
+        QTest::mouseClick(Chapters()->viewport(), Qt::LeftButton, {}, row.center());
+        expectAtTop(chapter, "click");
+    }
+    QTest::keyClick(Area(), Qt::Key_Up, Qt::ControlModifier);
+    expectAtTop(4, "Ctrl+Up");
+    QTest::keyClick(Area(), Qt::Key_Down, Qt::ControlModifier);
+    expectAtTop(5, "Ctrl+Down");
 }
