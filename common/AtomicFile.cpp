@@ -1,6 +1,8 @@
 #include "common/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <atomic>
@@ -100,4 +102,31 @@ TSaveResult WriteFileAtomically(const QString& path, const QByteArray& bytes)
         return Failed(path, file.errorString(), error);
     }
     return {};
+}
+
+std::optional<QList<QByteArray>> ReadStateLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QList<QByteArray>();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QList<QByteArray> lines;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+TSaveResult WriteStateLines(const QString& path, const QList<QByteArray>& lines)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return { false, QStringLiteral("Cannot create the folder of %1").arg(path) };
+    QByteArray bytes;
+    for (const QByteArray& line : lines)
+        bytes += line + "\r\n";
+    return WriteFileAtomically(path, bytes);
 }

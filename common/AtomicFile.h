@@ -7,7 +7,10 @@
 // temporary file is removed on any failure.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 struct TSaveResult {
     bool Ok = true;
@@ -18,6 +21,13 @@ struct TSaveResult {
 };
 
 TSaveResult WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+// A state file of one entry a line: its non-empty lines without line ends
+// (none for a file that is not there), or nothing when it exists but cannot
+// be read, so a caller never overwrites what it could not read.
+std::optional<QList<QByteArray>> ReadStateLines(const QString& path);
+// Writes lines, each ended by CR LF, atomically; makes the folder when missing.
+TSaveResult WriteStateLines(const QString& path, const QList<QByteArray>& lines);
 
 // A step of WriteFileAtomically that tests make fail as a full or broken
 // disk would, without needing one. Only the given step fails, on every write,

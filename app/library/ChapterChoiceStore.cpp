@@ -15,24 +15,6 @@ namespace
 
 constexpr qsizetype LinesPerCancelCheck = 4096;
 
-// The lines of the file, or nothing when it exists but cannot be read.
-std::optional<QList<QByteArray>> ReadLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return QList<QByteArray>();
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QList<QByteArray> lines;
-    for (QByteArray line : file.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines.append(line);
-    }
-    return lines;
-}
-
 bool HasKey(const QByteArray& line, const QByteArray& key)
 {
     return line.size() > key.size() && line[key.size()] == '\t'
@@ -121,7 +103,7 @@ TChapterBookChoice ReadChapterChoice(const QString& choiceFile, const QString& k
 {
     if (key.isEmpty())
         return {};
-    const std::optional<QList<QByteArray>> lines = ReadLines(choiceFile);
+    const std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
     if (!lines)
         return {};
     const QByteArray wanted = key.toUtf8();
@@ -135,7 +117,7 @@ TSaveResult StoreChapterChoice(const QString& choiceFile, const QString& key, co
 {
     if (key.isEmpty())
         return { false, QStringLiteral("No book key") };
-    std::optional<QList<QByteArray>> lines = ReadLines(choiceFile);
+    std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
     if (!lines)
         return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
     const QByteArray wanted = key.toUtf8();
@@ -144,12 +126,7 @@ TSaveResult StoreChapterChoice(const QString& choiceFile, const QString& key, co
         lines->prepend(ChoiceLine(wanted, choice));
     if (lines->size() > MaxChapterChoiceLines)
         lines->resize(MaxChapterChoiceLines);
-    if (!QDir().mkpath(QFileInfo(choiceFile).absolutePath()))
-        return { false, QStringLiteral("Cannot create the folder of %1").arg(choiceFile) };
-    QByteArray bytes;
-    for (const QByteArray& line : *lines)
-        bytes += line + "\r\n";
-    return WriteFileAtomically(choiceFile, bytes);
+    return WriteStateLines(choiceFile, *lines);
 }
 
 TPatternMatches MatchPattern(

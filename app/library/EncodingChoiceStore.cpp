@@ -20,24 +20,6 @@ constexpr std::array<TEncodingMenuItem, 8> MenuItems { {
     { TEncodingChoice::Windows1252, u"西欧" },
 } };
 
-// The lines of the file, or nothing when it exists but cannot be read.
-std::optional<QList<QByteArray>> ReadLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return QList<QByteArray>();
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QList<QByteArray> lines;
-    for (QByteArray line : file.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines.append(line);
-    }
-    return lines;
-}
-
 bool HasKey(const QByteArray& line, const QByteArray& key)
 {
     return line.size() > key.size() && line[key.size()] == '='
@@ -87,7 +69,7 @@ TEncodingChoice ReadEncodingChoice(const QString& choiceFile, const QString& key
 {
     if (key.isEmpty())
         return TEncodingChoice::Auto;
-    const std::optional<QList<QByteArray>> lines = ReadLines(choiceFile);
+    const std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
     if (!lines)
         return TEncodingChoice::Auto;
     const QByteArray wanted = key.toUtf8();
@@ -102,27 +84,13 @@ TSaveResult StoreEncodingChoice(const QString& choiceFile, const QString& key, T
 {
     if (key.isEmpty())
         return { false, QStringLiteral("No book key") };
-    std::optional<QList<QByteArray>> lines = ReadLines(choiceFile);
-    if (!lines)
-        return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
-    const QByteArray wanted = key.toUtf8();
-    lines->removeIf([&](const QByteArray& line) { return HasKey(line, wanted); });
-    if (choice != TEncodingChoice::Auto)
-        lines->prepend(wanted + '=' + EncodingChoiceName(choice).toUtf8());
-    if (lines->size() > MaxEncodingChoiceLines)
-        lines->resize(MaxEncodingChoiceLines);
-    if (!QDir().mkpath(QFileInfo(choiceFile).absolutePath()))
-        return { false, QStringLiteral("Cannot create the folder of %1").arg(choiceFile) };
-    QByteArray bytes;
-    for (const QByteArray& line : *lines)
-        bytes += line + "\r\n";
-    return WriteFileAtomically(choiceFile, bytes);
+    return StoreEncodingChoices(choiceFile, { { key, choice } });
 }
 
 TSaveResult StoreEncodingChoices(
     const QString& choiceFile, const std::vector<std::pair<QString, TEncodingChoice>>& choices)
 {
-    std::optional<QList<QByteArray>> lines = ReadLines(choiceFile);
+    std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
     if (!lines)
         return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
     for (const auto& [key, choice] : choices) {
@@ -135,10 +103,5 @@ TSaveResult StoreEncodingChoices(
         if (lines->size() > MaxEncodingChoiceLines)
             lines->resize(MaxEncodingChoiceLines);
     }
-    if (!QDir().mkpath(QFileInfo(choiceFile).absolutePath()))
-        return { false, QStringLiteral("Cannot create the folder of %1").arg(choiceFile) };
-    QByteArray bytes;
-    for (const QByteArray& line : *lines)
-        bytes += line + "\r\n";
-    return WriteFileAtomically(choiceFile, bytes);
+    return WriteStateLines(choiceFile, *lines);
 }
