@@ -8,6 +8,10 @@
 // runs on a book already in memory.
 //
 //   chapterbench [--mb N] [--dir FOLDER] [--seed S] [--no-timing] [--details]
+//                [--dump FILE] [--timing-only]
+//
+// --dump writes every scan in full (lists, other candidates, rule scores), so
+// two builds can be compared line by line.
 
 #include "BookGenerator.h"
 #include "ChapterBookMaker.h"
@@ -88,7 +92,36 @@ TTimes Md5sum(const QString& path)
         ChildrenCpuMs);
 }
 
-std::vector<TExpectedHeading> Found(const QByteArray& bytes)
+// Where --dump writes; empty when not asked for.
+struct TDump {
+    QFile File;
+    void Write(const QString& name, const TChapterScan& scan)
+    {
+        if (!File.isOpen())
+            return;
+        QString text = QStringLiteral("== %1\n").arg(name);
+        const auto put = [&text](const char* kind, const TChapterHeading& h) {
+            text += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                        .arg(QLatin1StringView(kind))
+                        .arg(h.Line + 1)
+                        .arg(ChapterRuleKey(h.Rule))
+                        .arg(h.Ordinal)
+                        .arg(h.Level)
+                        .arg(h.Title);
+        };
+        for (const TChapterHeading& h : scan.Headings)
+            put("H", h);
+        for (const TChapterHeading& h : scan.Candidates)
+            put("C", h);
+        for (TChapterRule rule : scan.Detected)
+            text += QStringLiteral("D %1\n").arg(ChapterRuleKey(rule));
+        for (const TChapterRuleHits& hits : scan.Rules)
+            text += QStringLiteral("R %1 %2 %3\n").arg(ChapterRuleKey(hits.Rule)).arg(hits.Count).arg(hits.Score);
+        File.write(text.toUtf8());
+    }
+};
+
+std::vector<TExpectedHeading> Found(const QByteArray& bytes, TDump& dump, const QString& name)
 {
     const TTextFile file = [&] {
         const QString path = QDir::temp().filePath(QStringLiteral("quillmere-chapterbench-book.txt"));
@@ -101,8 +134,10 @@ std::vector<TExpectedHeading> Found(const QByteArray& bytes)
         return read;
     }();
     const TSourceText text(file.Text);
+    const TChapterScan scan = DetectChapters(text);
+    dump.Write(name, scan);
     std::vector<TExpectedHeading> found;
-    for (const TChapterHeading& h : DetectChapters(text).Headings)
+    for (const TChapterHeading& h : scan.Headings)
         found.push_back({ h.Line + 1, h.Title });
     return found;
 }
@@ -152,10 +187,11 @@ void WriteWorstCase(const QString& path, qint64 bytes)
     file.write(chunk);
 }
 
-void TimeScan(const QString& label, const QString& path, double limit, const char* target)
+void TimeScan(const QString& label, const QString& path, double limit, const char* target, TDump& dump)
 {
     const TTextFile file = ReadTextFile(path);
     const TSourceText text(file.Text);
+    dump.Write(label, DetectChapters(text));
     size_t headings = 0;
     const TTimes scan = Best([&] { headings = DetectChapters(text).Headings.size(); }, ThreadCpuMs);
     const TTimes md5 = Md5sum(path);
@@ -166,6 +202,43 @@ void TimeScan(const QString& label, const QString& path, double limit, const cha
     Print(label + QStringLiteral("_headings"), double(headings), "headings");
     std::printf("wall_ratio_%s: %.3f\n", target, scan.WallMs / md5.WallMs);
     Target(target, scan.CpuMs / md5.CpuMs, limit);
+}
+
+// Precision and recall of the real books and of the web-novel style books.
+void PrintLabelledFigures(TDump& dump, bool details)
+{
+    // The real books against their hand-made lists.
+    TPrecisionRecall classics;
+    for (const QString& book : CorpusBooks()) {
+        QFile expected(QStringLiteral(QUILL_CHAPTER_DATA "/") + book + QStringLiteral(".txt"));
+        const std::vector<TExpectedHeading> found = Found(CorpusText(book), dump, book);
+        if (!expected.open(QIODevice::ReadOnly))
+            continue;
+        const std::vector<TExpectedHeading> wanted = ParseExpected(expected.readAll());
+        const TPrecisionRecall pr = Compare(found, wanted);
+        if (details)
+            PrintMisses(book, found, wanted);
+        PrintFigures(QStringLiteral("corpus ") + book, pr);
+        classics += pr;
+    }
+    PrintFigures(QStringLiteral("SET real books"), classics);
+
+    // The web-novel style books, per style.
+    const QStringList novels { QString::fromUtf8(CorpusText(QStringLiteral("红岩"))),
+        QString::fromUtf8(CorpusText(QStringLiteral("英华之歌"))) };
+    std::map<QString, TPrecisionRecall> byStyle;
+    TPrecisionRecall web;
+    for (const TLabelledBook& book : MakeWebNovelBooks(CorpusProse(novels), 2026)) {
+        const std::vector<TExpectedHeading> found = Found(book.Bytes, dump, book.Name);
+        const TPrecisionRecall pr = Compare(found, book.Expected);
+        if (details)
+            PrintMisses(book.Name, found, book.Expected);
+        byStyle[book.Style] += pr;
+        web += pr;
+    }
+    for (const auto& [style, pr] : byStyle)
+        PrintFigures(QStringLiteral("style ") + style, pr);
+    PrintFigures(QStringLiteral("SET web-novel style"), web);
 }
 
 } // namespace
@@ -182,42 +255,22 @@ int main(int argc, char* argv[])
         { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("1") });
     parser.addOption({ QStringLiteral("no-timing"), QStringLiteral("Only precision and recall.") });
     parser.addOption({ QStringLiteral("details"), QStringLiteral("Every heading missed or found wrongly.") });
+    parser.addOption(
+        { QStringLiteral("dump"), QStringLiteral("Write every scan in full to FILE."), QStringLiteral("FILE") });
+    parser.addOption({ QStringLiteral("timing-only"), QStringLiteral("Only the scan times.") });
     parser.addHelpOption();
     parser.process(app);
     const bool details = parser.isSet(QStringLiteral("details"));
-
-    // The real books against their hand-made lists.
-    TPrecisionRecall classics;
-    for (const QString& book : CorpusBooks()) {
-        QFile expected(QStringLiteral(QUILL_CHAPTER_DATA "/") + book + QStringLiteral(".txt"));
-        if (!expected.open(QIODevice::ReadOnly))
-            continue;
-        const std::vector<TExpectedHeading> found = Found(CorpusText(book));
-        const std::vector<TExpectedHeading> wanted = ParseExpected(expected.readAll());
-        const TPrecisionRecall pr = Compare(found, wanted);
-        if (details)
-            PrintMisses(book, found, wanted);
-        PrintFigures(QStringLiteral("corpus ") + book, pr);
-        classics += pr;
+    TDump dump;
+    if (parser.isSet(QStringLiteral("dump"))) {
+        dump.File.setFileName(parser.value(QStringLiteral("dump")));
+        if (!dump.File.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(dump.File.fileName()));
+            return 2;
+        }
     }
-    PrintFigures(QStringLiteral("SET real books"), classics);
-
-    // The web-novel style books, per style.
-    const QStringList novels { QString::fromUtf8(CorpusText(QStringLiteral("红岩"))),
-        QString::fromUtf8(CorpusText(QStringLiteral("英华之歌"))) };
-    std::map<QString, TPrecisionRecall> byStyle;
-    TPrecisionRecall web;
-    for (const TLabelledBook& book : MakeWebNovelBooks(CorpusProse(novels), 2026)) {
-        const std::vector<TExpectedHeading> found = Found(book.Bytes);
-        const TPrecisionRecall pr = Compare(found, book.Expected);
-        if (details)
-            PrintMisses(book.Name, found, book.Expected);
-        byStyle[book.Style] += pr;
-        web += pr;
-    }
-    for (const auto& [style, pr] : byStyle)
-        PrintFigures(QStringLiteral("style ") + style, pr);
-    PrintFigures(QStringLiteral("SET web-novel style"), web);
+    if (!parser.isSet(QStringLiteral("timing-only")))
+        PrintLabelledFigures(dump, details);
     if (parser.isSet(QStringLiteral("no-timing")))
         return 0;
 
@@ -227,10 +280,10 @@ int main(int argc, char* argv[])
     const QString novel = QDir(dir).filePath(QStringLiteral("book-gbk.txt"));
     if (QFileInfo(novel).size() < bytes)
         WriteBook(novel, bytes, TBookEncoding::Gbk, parser.value(QStringLiteral("seed")).toUInt());
-    TimeScan(QStringLiteral("novel"), novel, 0.15, "novel_scan_vs_md5sum");
+    TimeScan(QStringLiteral("novel"), novel, 0.15, "novel_scan_vs_md5sum", dump);
     const QString worst = QDir(dir).filePath(QStringLiteral("chapter-worst-gbk.txt"));
     if (QFileInfo(worst).size() < bytes)
         WriteWorstCase(worst, bytes);
-    TimeScan(QStringLiteral("worst"), worst, 1.0, "worst_scan_vs_md5sum");
+    TimeScan(QStringLiteral("worst"), worst, 1.0, "worst_scan_vs_md5sum", dump);
     return 0;
 }

@@ -21,18 +21,98 @@ constexpr int ContentsRun = 4;
 // The same titled line this often is a running header.
 constexpr int RunningHeaderCopies = 3;
 
-// A candidate and what the choice needs to know about its place.
+// A candidate and what the choice needs to know about its place. A book of
+// short lines may have millions: the title stays in the text as bytes and
+// is decoded only for the lists.
 struct TCandidate {
-    TChapterHeading Heading;
-    int32_t NonBlank = 0; // index among the non-blank lines
     qsizetype Start = 0; // byte offset of the line
-    int32_t NextBytes = 0; // length of the next non-blank line
     uint64_t Key = 0; // KeyOf the title
+    int32_t Line = 0; // source line index
+    int32_t NonBlank = 0; // index among the non-blank lines
+    int32_t NextBytes = 0; // length of the next non-blank line
+    int32_t Ordinal = -1;
+    int32_t Part = -1; // THeadingMatch::Part
+    int16_t TitleAt = 0; // the title's bytes begin at Start + TitleAt
+    int16_t TitleBytes = 0;
+    int16_t TitleUnits = 0; // the title's length as a QString
+    TChapterRule Rule = TChapterRule::Zhang;
     bool NumberOnly = false;
-    int Part = -1; // THeadingMatch::Part
     // Set off from the text before it by two blank lines or more.
     bool SetOff = false;
     bool SetAside = false;
+
+    QByteArrayView TitleBytesIn(QByteArrayView text) const { return text.sliced(Start + TitleAt, TitleBytes); }
+    TChapterHeading HeadingIn(QByteArrayView text) const
+    {
+        return { Line, FromGbk(TitleBytesIn(text)), Rule, Ordinal, 0 };
+    }
+};
+
+// The working form decoded without making a QString: every single byte and
+// byte pair, decoded once by FromGbk itself, so a line reads the same either
+// way. Pair holds (lead - 0x81) * 256 + trail.
+struct TDecodeTables {
+    std::array<char16_t, 256> Single {};
+    std::vector<char16_t> Pair;
+};
+
+const TDecodeTables& DecodeTables()
+{
+    static const TDecodeTables tables = [] {
+        TDecodeTables t;
+        for (int b = 0; b < 256; ++b) {
+            const char one = char(b);
+            const QString s = FromGbk(QByteArrayView(&one, 1));
+            t.Single[size_t(b)] = s.size() == 1 ? s[0].unicode() : u'\uFFFD';
+        }
+        t.Pair.resize(126 * 256);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0; trail < 256; ++trail) {
+                const char pair[2] = { char(lead), char(trail) };
+                const QString s = FromGbk(QByteArrayView(pair, 2));
+                t.Pair[size_t((lead - 0x81) * 256 + trail)] = s.size() == 1 ? s[0].unicode() : u'\uFFFD';
+            }
+        }
+        return t;
+    }();
+    return tables;
+}
+
+// A short line decoded into a buffer of its own, the way FromGbk would; a
+// line with a four-byte character, rare in books, goes through FromGbk.
+class TLineDecoder
+{
+public:
+    QStringView Decode(QByteArrayView line)
+    {
+        const TDecodeTables& t = DecodeTables();
+        if (line.size() > qsizetype(FUnits.size()))
+            return Fallback(line);
+        const auto* p = reinterpret_cast<const uchar*>(line.data());
+        const uchar* const end = p + line.size();
+        char16_t* out = FUnits.data();
+        while (p < end) {
+            const uchar b = *p++;
+            if (!IsGbkLeadByte(b) || p == end) {
+                *out++ = t.Single[b];
+            } else if (IsGbkDigitByte(p[0]) && end - p >= 3 && IsGbkLeadByte(p[1]) && IsGbkDigitByte(p[2])) {
+                return Fallback(line);
+            } else {
+                *out++ = t.Pair[size_t((b - 0x81) * 256 + *p++)];
+            }
+        }
+        return QStringView(FUnits.data(), out - FUnits.data());
+    }
+
+private:
+    QStringView Fallback(QByteArrayView line)
+    {
+        FFallback = FromGbk(line);
+        return FFallback;
+    }
+
+    std::array<char16_t, MaxHeadingBytes> FUnits {};
+    QString FFallback;
 };
 
 bool IsBlankByte(uchar b)
@@ -149,7 +229,7 @@ bool MayBeginHeading(QByteArrayView line)
 }
 
 // A title without its blanks, hashed: what tells copies of a line apart.
-uint64_t KeyOf(const QString& title)
+uint64_t KeyOf(QStringView title)
 {
     uint64_t hash = 14695981039346656037ull;
     for (QChar c : title) {
@@ -189,10 +269,10 @@ private:
     std::vector<std::pair<uint64_t, int>> FSlots;
 };
 
-double StepScore(const TCandidate& previous, const TCandidate& current)
+double StepScore(const TCandidate& previous, const TCandidate& current, QByteArrayView text)
 {
-    const int a = previous.Heading.Ordinal;
-    const int b = current.Heading.Ordinal;
+    const int a = previous.Ordinal;
+    const int b = current.Ordinal;
     if (a < 0 || b < 0)
         return 0.5;
     const int step = b - a;
@@ -204,7 +284,7 @@ double StepScore(const TCandidate& previous, const TCandidate& current)
         return 1;
     // A chapter in parts ("第十章（上）", "第十章（下）"), or a few missing.
     if (step == 0)
-        return previous.Heading.Title == current.Heading.Title ? 0 : 0.5;
+        return FromGbk(previous.TitleBytesIn(text)) == FromGbk(current.TitleBytesIn(text)) ? 0 : 0.5;
     if (step >= 2 && step <= 4)
         return 0.5;
     return 0;
@@ -231,28 +311,28 @@ struct TRuleJudgement {
     double Score = 0;
 };
 
-TRuleJudgement Judge(const std::vector<const TCandidate*>& hits, int32_t minGap, qsizetype textBytes)
+TRuleJudgement Judge(std::span<const TCandidate* const> hits, int32_t minGap, QByteArrayView text)
 {
     TRuleJudgement j;
     j.Count = int(hits.size());
     if (hits.empty())
         return j;
-    j.FirstOrdinal = hits.front()->Heading.Ordinal;
-    const bool numbered = hits.front()->Heading.Ordinal >= 0;
+    j.FirstOrdinal = hits.front()->Ordinal;
+    const bool numbered = hits.front()->Ordinal >= 0;
     if (hits.size() == 1) {
         j.Continuity = 1;
         j.Spacing = 1;
     } else {
         for (size_t i = 1; i < hits.size(); ++i) {
-            j.Continuity += numbered ? StepScore(*hits[i - 1], *hits[i]) : 1;
-            j.Restarts += hits[i]->Heading.Ordinal < hits[i - 1]->Heading.Ordinal ? 1 : 0;
+            j.Continuity += numbered ? StepScore(*hits[i - 1], *hits[i], text) : 1;
+            j.Restarts += hits[i]->Ordinal < hits[i - 1]->Ordinal ? 1 : 0;
             j.Spacing += Gap(*hits[i - 1], *hits[i]) >= minGap ? 1 : 0;
         }
         j.Continuity /= double(hits.size() - 1);
         j.Spacing /= double(hits.size() - 1);
     }
-    if (textBytes > 0)
-        j.Coverage = double(hits.back()->Start - hits.front()->Start) / double(textBytes);
+    if (!text.isEmpty())
+        j.Coverage = double(hits.back()->Start - hits.front()->Start) / double(text.size());
     j.Score = 0.6 * j.Continuity + 0.3 * j.Spacing + 0.1 * std::min(1.0, j.Coverage * 2);
     return j;
 }
@@ -318,7 +398,7 @@ void SetAsideRunningHeaders(std::vector<TCandidate>& all)
         const TCandidate& c = all[i];
         if (c.NumberOnly || c.SetAside)
             return false;
-        return c.Heading.Ordinal < 0 || (i > 0 && Gap(all[i - 1], c) <= 2);
+        return c.Ordinal < 0 || (i > 0 && Gap(all[i - 1], c) <= 2);
     };
     std::vector<size_t> counted;
     for (size_t i = 0; i < all.size(); ++i)
@@ -346,18 +426,16 @@ void SetAsideQuoted(std::vector<TCandidate*>& hits)
     const int32_t typicalGap = gaps[gaps.size() / 2];
     size_t i = 1;
     while (i < hits.size()) {
-        const int before = hits[i - 1]->Heading.Ordinal;
-        const int here = hits[i]->Heading.Ordinal;
+        const int before = hits[i - 1]->Ordinal;
+        const int here = hits[i]->Ordinal;
         if (before < 0 || here < 0 || here >= before) {
             ++i;
             continue;
         }
         size_t end = i + 1;
-        while (end < hits.size() && hits[end]->Heading.Ordinal > hits[end - 1]->Heading.Ordinal
-            && hits[end]->Heading.Ordinal <= before)
+        while (end < hits.size() && hits[end]->Ordinal > hits[end - 1]->Ordinal && hits[end]->Ordinal <= before)
             ++end;
-        const bool resumes
-            = end < hits.size() && hits[end]->Heading.Ordinal > before && hits[end]->Heading.Ordinal <= before + 4;
+        const bool resumes = end < hits.size() && hits[end]->Ordinal > before && hits[end]->Ordinal <= before + 4;
         // Sections numbered anew in each chapter also resume a count; a quoted
         // document is dense beside the book's own headings.
         const double runGap
@@ -403,9 +481,9 @@ struct TChosen {
 class TStructure
 {
 public:
-    TStructure(std::vector<TCandidate>& all, qsizetype textBytes, int32_t nonBlankLines, int32_t setOffLines)
+    TStructure(std::vector<TCandidate>& all, QByteArrayView text, int32_t nonBlankLines, int32_t setOffLines)
         : FAll(all)
-        , FTextBytes(textBytes)
+        , FText(text)
         , FNonBlankLines(nonBlankLines)
         // Where only a few lines are set off by more blank lines than the
         // paragraphs, the book marks its headings so.
@@ -413,20 +491,21 @@ public:
     {
         SetAsideContents(FAll);
         SetAsideRunningHeaders(FAll);
+        std::array<size_t, ChapterRuleCount> counts {};
+        for (const TCandidate& c : FAll)
+            counts[size_t(c.Rule)] += c.SetAside ? 0 : 1;
+        for (size_t r = 0; r < counts.size(); ++r)
+            FByRule[r].reserve(counts[r]);
         for (TCandidate& c : FAll)
             if (!c.SetAside)
-                FByRule[size_t(c.Heading.Rule)].push_back(&c);
+                FByRule[size_t(c.Rule)].push_back(&c);
         for (auto& hits : FByRule)
             SetAsideQuoted(hits);
         for (int r = 0; r < ChapterRuleCount; ++r)
-            FJudged[size_t(r)] = Judge(Hits(TChapterRule(r)), MinGap(TChapterRule(r)), FTextBytes);
+            FJudged[size_t(r)] = Judge(Hits(TChapterRule(r)), MinGap(TChapterRule(r)), FText);
     }
 
-    const std::vector<const TCandidate*> Hits(TChapterRule rule) const
-    {
-        const auto& hits = FByRule[size_t(rule)];
-        return { hits.begin(), hits.end() };
-    }
+    std::span<const TCandidate* const> Hits(TChapterRule rule) const { return FByRule[size_t(rule)]; }
     const TRuleJudgement& Judged(TChapterRule rule) const { return FJudged[size_t(rule)]; }
 
     TChosen Choose() const
@@ -447,7 +526,7 @@ public:
             chosen.Rules.push_back(TChapterRule::Special);
             chosen.Hits.insert(chosen.Hits.end(), special.begin(), special.end());
         }
-        const auto byLine = [](const TCandidate* a, const TCandidate* b) { return a->Heading.Line < b->Heading.Line; };
+        const auto byLine = [](const TCandidate* a, const TCandidate* b) { return a->Line < b->Line; };
         if (!std::is_sorted(chosen.Hits.begin(), chosen.Hits.end(), byLine))
             std::sort(chosen.Hits.begin(), chosen.Hits.end(), byLine);
         chosen.Hits.erase(std::unique(chosen.Hits.begin(), chosen.Hits.end()), chosen.Hits.end());
@@ -519,22 +598,22 @@ private:
         if (chosen.Rules.empty())
             return chosen;
         const auto hits = Hits(chosen.Rules.front());
-        chosen.Hits = hits;
+        chosen.Hits.assign(hits.begin(), hits.end());
         AddParentTitles(chosen, hits);
         return chosen;
     }
 
     // Where a list starts (again) right under a titled line, that line is
     // the title of the piece the list divides.
-    void AddParentTitles(TChosen& chosen, const std::vector<const TCandidate*>& hits) const
+    void AddParentTitles(TChosen& chosen, std::span<const TCandidate* const> hits) const
     {
         std::unordered_map<int32_t, const TCandidate*> titledAt;
         for (const TCandidate& c : FAll)
-            if (c.Heading.Rule == TChapterRule::Titled && !c.SetAside)
+            if (c.Rule == TChapterRule::Titled && !c.SetAside)
                 titledAt[c.NonBlank] = &c;
         bool added = false;
         for (size_t i = 0; i < hits.size(); ++i) {
-            const bool starts = i == 0 || hits[i]->Heading.Ordinal <= hits[i - 1]->Heading.Ordinal;
+            const bool starts = i == 0 || hits[i]->Ordinal <= hits[i - 1]->Ordinal;
             if (!starts)
                 continue;
             const auto title = titledAt.find(hits[i]->NonBlank - 1);
@@ -562,7 +641,7 @@ private:
         for (const TCandidate* c : titled) {
             if (c->NonBlank == 0 || copies.Count(c->Key) > 1)
                 continue;
-            const qsizetype chars = c->Heading.Title.size();
+            const qsizetype chars = c->TitleUnits;
             if (FSetOffMarksHeadings ? c->SetOff : c->NextBytes >= 60 && chars >= 2 && chars <= 20)
                 hits.push_back(c);
         }
@@ -572,7 +651,7 @@ private:
         const double most = (FSetOffMarksHeadings ? 0.25 : 0.04) * double(FNonBlankLines);
         if (count < 4 || count > most || count * 400 < double(FNonBlankLines))
             return chosen;
-        const TRuleJudgement j = Judge(hits, FSetOffMarksHeadings ? 1 : 4, FTextBytes);
+        const TRuleJudgement j = Judge(hits, FSetOffMarksHeadings ? 1 : 4, FText);
         if (j.Spacing < 0.8 || j.Coverage < 0.5)
             return chosen;
         chosen.Rules = { TChapterRule::Titled };
@@ -581,7 +660,7 @@ private:
     }
 
     std::vector<TCandidate>& FAll;
-    qsizetype FTextBytes = 0;
+    QByteArrayView FText;
     int32_t FNonBlankLines = 0;
     bool FSetOffMarksHeadings = false;
     std::array<std::vector<TCandidate*>, ChapterRuleCount> FByRule;
@@ -593,6 +672,7 @@ private:
 TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* cancel)
 {
     TChapterScan scan;
+    const QByteArrayView bytes = text.Text;
     std::vector<TCandidate> all;
     all.reserve(1024);
     bool cancelled = false;
@@ -611,54 +691,62 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         int32_t NonBlank = 0;
         bool SetOff = false;
     } pending;
+    TLineDecoder lineDecoder;
+    TLineDecoder pendingDecoder;
 
-    const auto add
-        = [&](qsizetype k, qsizetype start, int32_t index, bool setOff, QString decoded, const THeadingMatch& match) {
-              TCandidate c;
-              c.Key = KeyOf(decoded);
-              c.Heading = { int32_t(k), std::move(decoded), match.Rule, match.Ordinal, 0 };
-              c.NonBlank = index;
-              c.Start = start;
-              c.NumberOnly = match.NumberOnly;
-              c.Part = match.Part;
-              c.SetOff = setOff;
-              all.push_back(std::move(c));
-          };
+    const auto add = [&](qsizetype k, qsizetype start, int32_t index, bool setOff, QByteArrayView line,
+                         QStringView decoded, const THeadingMatch& match) {
+        TCandidate& c = all.emplace_back();
+        c.Start = start;
+        c.Key = KeyOf(decoded);
+        c.Line = int32_t(k);
+        c.NonBlank = index;
+        c.Ordinal = match.Ordinal;
+        c.Part = match.Part;
+        c.TitleAt = int16_t(line.data() - (bytes.data() + start));
+        c.TitleBytes = int16_t(line.size());
+        c.TitleUnits = int16_t(decoded.size());
+        c.Rule = match.Rule;
+        c.NumberOnly = match.NumberOnly;
+        c.SetOff = setOff;
+    };
     const auto settle = [&](qsizetype nextBytes, bool nextIsList) {
         if (!pending.Active)
             return;
         pending.Active = false;
         if (!pending.SetOff && nextBytes < 60 && !nextIsList)
             return;
-        QString decoded = FromGbk(pending.Line);
+        const QStringView decoded = pendingDecoder.Decode(pending.Line);
         const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
         if (!match)
             return;
-        add(pending.Index, pending.Start, pending.NonBlank, pending.SetOff, std::move(decoded), *match);
+        add(pending.Index, pending.Start, pending.NonBlank, pending.SetOff, pending.Line, decoded, *match);
         all.back().NextBytes = int32_t(std::min<qsizetype>(nextBytes, INT32_MAX));
     };
 
-    text.ForEachLine([&](qsizetype k, qsizetype start, QByteArrayView source) {
+    qsizetype k = -1;
+    ForEachSourceLine(bytes, [&](qsizetype start, qsizetype length) {
+        ++k;
         if (cancel && k % LinesPerCancelCheck == 0 && cancel->load(std::memory_order_relaxed)) {
             cancelled = true;
             return false;
         }
-        if (source.isEmpty()) {
+        if (length == 0) {
             ++blanksBefore;
             return true;
         }
         // Body paragraphs are long: most lines end here.
-        if (source.size() > MaxHeadingBytes + 64) {
+        if (length > MaxHeadingBytes + 64) {
             if (waiting)
-                all.back().NextBytes = int32_t(std::min<qsizetype>(source.size(), INT32_MAX));
+                all.back().NextBytes = int32_t(std::min<qsizetype>(length, INT32_MAX));
             waiting = false;
-            settle(source.size(), false);
+            settle(length, false);
             ++nonBlank;
             setOffLines += blanksBefore >= 2 ? 1 : 0;
             blanksBefore = 0;
             return true;
         }
-        const QByteArrayView line = TrimLine(source);
+        const QByteArrayView line = TrimLine(bytes.sliced(start, length));
         if (line.isEmpty()) {
             ++blanksBefore;
             return true;
@@ -676,13 +764,13 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
                 pending = { true, line, k, start, index, setOff };
             return true;
         }
-        QString decoded = FromGbk(line);
+        const QStringView decoded = lineDecoder.Decode(line);
         const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
         settle(
             line.size(), match && match->Rule >= TChapterRule::NumberComma && match->Rule <= TChapterRule::BareNumber);
         if (!match)
             return true;
-        add(k, start, index, setOff, std::move(decoded), *match);
+        add(k, start, index, setOff, line, decoded, *match);
         waiting = true;
         return true;
     });
@@ -692,21 +780,20 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         return scan;
     }
 
-    const TStructure structure(all, text.Text.size(), nonBlank, setOffLines);
+    const TStructure structure(all, bytes, nonBlank, setOffLines);
     const TChosen chosen = structure.Choose();
-    // The candidates are done with: their titles move to the lists.
+    // Titles are decoded only now, for the rows of the lists.
     std::vector<bool> listed(all.size());
     scan.Headings.reserve(chosen.Hits.size());
     for (const TCandidate* c : chosen.Hits) {
-        const size_t at = size_t(c - all.data());
-        listed[at] = true;
-        scan.Headings.push_back(std::move(all[at].Heading));
+        listed[size_t(c - all.data())] = true;
+        scan.Headings.push_back(c->HeadingIn(bytes));
     }
     SetLevels(scan.Headings);
     scan.Detected = chosen.Rules;
     for (size_t at = 0; at < all.size(); ++at)
         if (!all[at].SetAside && !listed[at])
-            scan.Candidates.push_back(std::move(all[at].Heading));
+            scan.Candidates.push_back(all[at].HeadingIn(bytes));
     for (int r = 0; r < ChapterRuleCount; ++r) {
         const TRuleJudgement& j = structure.Judged(TChapterRule(r));
         if (j.Count > 0)

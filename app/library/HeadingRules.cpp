@@ -127,49 +127,63 @@ bool ReadsAsSeparatedTitle(QStringView title)
 // Words that begin with a heading unit: "第三回合", "第二部分", "第一集团".
 bool IsUnitWord(QChar unit, QChar next)
 {
-    static const QString words[] = {
-        QStringLiteral("回合"),
-        QStringLiteral("回事"),
-        QStringLiteral("回家"),
-        QStringLiteral("回头"),
-        QStringLiteral("部分"),
-        QStringLiteral("部队"),
-        QStringLiteral("部门"),
-        QStringLiteral("部下"),
-        QStringLiteral("集团"),
-        QStringLiteral("集合"),
-        QStringLiteral("集中"),
-        QStringLiteral("节课"),
-        QStringLiteral("节目"),
-        QStringLiteral("篇幅"),
-        QStringLiteral("卷轴"),
-        QStringLiteral("话说"),
-        QStringLiteral("话题"),
-    };
-    for (const QString& word : words)
-        if (word[0] == unit && word[1] == next)
-            return true;
-    return false;
+    switch (unit.unicode()) {
+    case u'回':
+        return next == u'合' || next == u'事' || next == u'家' || next == u'头';
+    case u'部':
+        return next == u'分' || next == u'队' || next == u'门' || next == u'下';
+    case u'集':
+        return next == u'团' || next == u'合' || next == u'中';
+    case u'节':
+        return next == u'课' || next == u'目';
+    case u'篇':
+        return next == u'幅';
+    case u'卷':
+        return next == u'轴';
+    case u'话':
+        return next == u'说' || next == u'题';
+    default:
+        return false;
+    }
 }
 
 int ChineseDigit(QChar c)
 {
-    static const QString digits[] = {
-        QStringLiteral("零〇"),
-        QStringLiteral("一壹"),
-        QStringLiteral("二两贰"),
-        QStringLiteral("三叁"),
-        QStringLiteral("四肆"),
-        QStringLiteral("五伍"),
-        QStringLiteral("六陆"),
-        QStringLiteral("七柒"),
-        QStringLiteral("八捌"),
-        QStringLiteral("九玖"),
-    };
-    for (int d = 0; d < 10; ++d)
-        if (digits[d].contains(c))
-            return d;
-    return -1;
+    switch (c.unicode()) {
+    case u'零':
+    case u'〇':
+        return 0;
+    case u'一':
+    case u'壹':
+        return 1;
+    case u'二':
+    case u'两':
+    case u'贰':
+        return 2;
+    case u'三':
+    case u'叁':
+        return 3;
+    case u'四':
+    case u'肆':
+        return 4;
+    case u'五':
+    case u'伍':
+        return 5;
+    case u'六':
+    case u'陆':
+        return 6;
+    case u'七':
+    case u'柒':
+        return 7;
+    case u'八':
+    case u'捌':
+        return 8;
+    case u'九':
+    case u'玖':
+        return 9;
+    default:
+        return -1;
+    }
 }
 
 int ChineseUnit(QChar c)
