@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
 
 namespace
@@ -46,6 +50,48 @@ struct TCandidate {
     {
         return { Line, FromGbk(TitleBytesIn(text)), Rule, Ordinal, 0 };
     }
+};
+
+static_assert(std::is_trivially_copyable_v<TCandidate>);
+
+// The candidates, grown by realloc: a large block moves by remapping its
+// pages rather than copying them, so a book of millions of candidates pays
+// for each page once.
+class TCandidateList
+{
+public:
+    TCandidateList() = default;
+    ~TCandidateList() { std::free(FData); }
+    TCandidateList(const TCandidateList&) = delete;
+    TCandidateList& operator=(const TCandidateList&) = delete;
+
+    TCandidate& emplace_back()
+    {
+        if (FSize == FCapacity)
+            Grow();
+        FData[FSize] = TCandidate {};
+        return FData[FSize++];
+    }
+    TCandidate& back() { return FData[FSize - 1]; }
+    TCandidate& operator[](size_t i) { return FData[i]; }
+    TCandidate* data() { return FData; }
+    size_t size() const { return FSize; }
+    operator std::span<TCandidate>() { return { FData, FSize }; }
+
+private:
+    void Grow()
+    {
+        const size_t capacity = std::max<size_t>(1024, FCapacity * 2);
+        void* grown = std::realloc(FData, capacity * sizeof(TCandidate));
+        if (!grown)
+            throw std::bad_alloc();
+        FData = static_cast<TCandidate*>(grown);
+        FCapacity = capacity;
+    }
+
+    TCandidate* FData = nullptr;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
 };
 
 // The working form decoded without making a QString: every single byte and
@@ -222,10 +268,16 @@ bool MayBeginHeading(QByteArrayView line)
         0xC1F9, 0xC6DF, 0xB0CB, 0xBEC5, 0xCAAE, 0xC1E3, 0xA996, 0xC1BD, 0xB0D9, 0xC7A7, 0xD0F2, 0xC7B0, 0xD2FD, 0xD0A8,
         0xD6F8, 0xD7F7, 0xD2EB, 0xD4D9, 0xD0C2, 0xB3F5, 0xBAF3, 0xCEB2, 0xD6D5, 0xB7AC, 0xB8BD, 0xB0CF, 0xD7D4, 0xD4AD,
         0xB4FA, 0xD7DC, 0xB5BC, 0xD5FD, 0xC9CF, 0xD6D0, 0xCFC2 };
-    const uint16_t pair = PairAt(line, 0);
-    if (pair >= 0xA3B0 && pair <= 0xA3B9)
-        return true;
-    return std::find(leads.begin(), leads.end(), pair) != leads.end();
+    // Every short line asks: one bit a pair.
+    static const std::bitset<0x10000> leadPairs = [] {
+        std::bitset<0x10000> bits;
+        for (uint16_t pair : leads)
+            bits.set(pair);
+        for (uint16_t pair = 0xA3B0; pair <= 0xA3B9; ++pair)
+            bits.set(pair);
+        return bits;
+    }();
+    return leadPairs.test(PairAt(line, 0));
 }
 
 // A title without its blanks, hashed: what tells copies of a line apart.
@@ -340,7 +392,7 @@ TRuleJudgement Judge(std::span<const TCandidate* const> hits, int32_t minGap, QB
 // A run of headings with no text between them, whose titles come again
 // elsewhere or that is too long to be anything but a list, is a contents
 // block.
-void SetAsideContents(std::vector<TCandidate>& all)
+void SetAsideContents(std::span<TCandidate> all)
 {
     // Most books have no run at all: count copies only for one that has.
     bool anyRun = false;
@@ -390,7 +442,7 @@ void SetAsideContents(std::vector<TCandidate>& all)
 // A titled line repeated under the headings (the book's name, a site's
 // banner) is a running header. Lines of a number alone may repeat where the
 // numbering starts again.
-void SetAsideRunningHeaders(std::vector<TCandidate>& all)
+void SetAsideRunningHeaders(std::span<TCandidate> all)
 {
     // A header sits right under a heading, or is a line with no number that
     // comes again and again: only those are counted.
@@ -481,7 +533,7 @@ struct TChosen {
 class TStructure
 {
 public:
-    TStructure(std::vector<TCandidate>& all, QByteArrayView text, int32_t nonBlankLines, int32_t setOffLines)
+    TStructure(std::span<TCandidate> all, QByteArrayView text, int32_t nonBlankLines, int32_t setOffLines)
         : FAll(all)
         , FText(text)
         , FNonBlankLines(nonBlankLines)
@@ -659,7 +711,7 @@ private:
         return chosen;
     }
 
-    std::vector<TCandidate>& FAll;
+    std::span<TCandidate> FAll;
     QByteArrayView FText;
     int32_t FNonBlankLines = 0;
     bool FSetOffMarksHeadings = false;
@@ -673,8 +725,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
 {
     TChapterScan scan;
     const QByteArrayView bytes = text.Text;
-    std::vector<TCandidate> all;
-    all.reserve(1024);
+    TCandidateList all;
     bool cancelled = false;
     int32_t nonBlank = 0;
     int32_t setOffLines = 0;
