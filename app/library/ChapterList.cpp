@@ -46,10 +46,6 @@ struct TCandidate {
     bool SetAside = false;
 
     QByteArrayView TitleBytesIn(QByteArrayView text) const { return text.sliced(Start + TitleAt, TitleBytes); }
-    TChapterHeading HeadingIn(QByteArrayView text) const
-    {
-        return { Line, FromGbk(TitleBytesIn(text)), Rule, Ordinal, 0 };
-    }
 };
 
 static_assert(std::is_trivially_copyable_v<TCandidate>);
@@ -721,6 +717,46 @@ private:
 
 } // namespace
 
+namespace
+{
+
+// The titles of the lists, decoded into one block they all share: a book
+// of a million headings costs one allocation for its titles, not a million.
+// Each title is a QString of its own over its part of the block, ended by a
+// NUL as QString promises; changing one copies it out first, as for any
+// shared string.
+class TTitleBlock
+{
+public:
+    explicit TTitleBlock(qsizetype units)
+        : FBlock(units, Qt::Uninitialized)
+        , FNext(reinterpret_cast<char16_t*>(FBlock.data()))
+        , FEnd(FNext + units)
+    {
+    }
+
+    QString Add(QStringView title)
+    {
+        if (title.size() + 1 > FEnd - FNext)
+            return title.toString();
+        char16_t* at = FNext;
+        std::copy(title.utf16(), title.utf16() + title.size(), at);
+        at[title.size()] = u'\0';
+        FNext = at + title.size() + 1;
+        QString::DataPointer shared = FBlock.data_ptr();
+        shared.ptr = at;
+        shared.size = title.size();
+        return QString(std::move(shared));
+    }
+
+private:
+    QString FBlock;
+    char16_t* FNext;
+    char16_t* FEnd;
+};
+
+} // namespace
+
 TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* cancel)
 {
     TChapterScan scan;
@@ -835,16 +871,31 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
     const TChosen chosen = structure.Choose();
     // Titles are decoded only now, for the rows of the lists.
     std::vector<bool> listed(all.size());
-    scan.Headings.reserve(chosen.Hits.size());
+    qsizetype units = 0;
     for (const TCandidate* c : chosen.Hits) {
         listed[size_t(c - all.data())] = true;
-        scan.Headings.push_back(c->HeadingIn(bytes));
+        units += c->TitleUnits + 1;
     }
+    size_t others = 0;
+    for (size_t at = 0; at < all.size(); ++at) {
+        if (!all[at].SetAside && !listed[at]) {
+            units += all[at].TitleUnits + 1;
+            ++others;
+        }
+    }
+    TTitleBlock titles(units);
+    const auto heading = [&](const TCandidate& c) {
+        return TChapterHeading { c.Line, titles.Add(lineDecoder.Decode(c.TitleBytesIn(bytes))), c.Rule, c.Ordinal, 0 };
+    };
+    scan.Headings.reserve(chosen.Hits.size());
+    for (const TCandidate* c : chosen.Hits)
+        scan.Headings.push_back(heading(*c));
     SetLevels(scan.Headings);
     scan.Detected = chosen.Rules;
+    scan.Candidates.reserve(others);
     for (size_t at = 0; at < all.size(); ++at)
         if (!all[at].SetAside && !listed[at])
-            scan.Candidates.push_back(all[at].HeadingIn(bytes));
+            scan.Candidates.push_back(heading(all[at]));
     for (int r = 0; r < ChapterRuleCount; ++r) {
         const TRuleJudgement& j = structure.Judged(TChapterRule(r));
         if (j.Count > 0)

@@ -20,29 +20,29 @@ enum : uint8_t {
     ClassParticle = 64,
 };
 
-const std::array<uint8_t, 0x10000>& CharClasses()
+constexpr std::array<uint8_t, 0x10000> MakeCharClasses()
 {
-    static const std::array<uint8_t, 0x10000> table = [] {
-        std::array<uint8_t, 0x10000> t {};
-        auto mark = [&t](const char16_t* chars, uint8_t flag) {
-            for (const char16_t* c = chars; *c; ++c)
-                t[*c] |= flag;
-        };
-        mark(u" \t\u3000\u00A0", ClassBlank);
-        mark(u"：:、.．·・-—_－～~（(【[「『〔", ClassSeparator);
-        mark(u"0123456789０１２３４５６７８９", ClassDigit);
-        mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟", ClassHanziNumeral);
-        mark(u"，。；！？,;!?…", ClassStop);
-        mark(u"的了着过中里是也都就还又说讲写提已被把和", ClassClauseStart);
-        mark(u"的了着过", ClassParticle);
-        return t;
-    }();
-    return table;
+    std::array<uint8_t, 0x10000> t {};
+    auto mark = [&t](const char16_t* chars, uint8_t flag) {
+        for (const char16_t* c = chars; *c; ++c)
+            t[*c] |= flag;
+    };
+    mark(u" \t\u3000\u00A0", ClassBlank);
+    mark(u"：:、.．·・-—_－～~（(【[「『〔", ClassSeparator);
+    mark(u"0123456789０１２３４５６７８９", ClassDigit);
+    mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟", ClassHanziNumeral);
+    mark(u"，。；！？,;!?…", ClassStop);
+    mark(u"的了着过中里是也都就还又说讲写提已被把和", ClassClauseStart);
+    mark(u"的了着过", ClassParticle);
+    return t;
 }
+
+// Made when the program is built: a lookup costs no guard of a static.
+constexpr std::array<uint8_t, 0x10000> CharClasses = MakeCharClasses();
 
 bool Is(QChar c, uint8_t flags)
 {
-    return (CharClasses()[c.unicode()] & flags) != 0;
+    return (CharClasses[c.unicode()] & flags) != 0;
 }
 
 bool IsBlank(QChar c)
@@ -336,6 +336,37 @@ std::optional<THeadingMatch> MatchNumbered(QStringView line)
         const std::optional<THeadingMatch> inner = MatchNumbered(TrimBlanks(rest));
         if (inner && !IsVolumeRule(inner->Rule))
             return inner;
+    }
+    return match;
+}
+
+// The common "第12章 标题" of a chapter (not a volume) in one pass, for
+// books of millions of such lines; nothing when the line needs the full
+// rules of MatchNumbered, which then decide.
+std::optional<THeadingMatch> QuickNumbered(QStringView line)
+{
+    qsizetype at = 1;
+    while (at < line.size() && IsNumeral(line[at]))
+        ++at;
+    if (at == 1 || at + 1 > line.size())
+        return std::nullopt;
+    const int value = ParseChapterNumber(line.sliced(1, at - 1));
+    const qsizetype unit = UnitIndex(line[at]);
+    if (value < 0 || unit < 0 || IsVolumeRule(static_cast<TChapterRule>(unit)))
+        return std::nullopt;
+    const QStringView rest = line.sliced(at + 1);
+    THeadingMatch match { static_cast<TChapterRule>(unit), value, rest.isEmpty() };
+    if (rest.isEmpty())
+        return match;
+    if (IsUnitWord(line[at], rest.front()) || !TitleFits(rest))
+        return std::nullopt;
+    // A short title after a blank may be the number of a part.
+    if (IsBlank(rest.front())) {
+        const QStringView title = TrimBlanks(rest);
+        if (title.isEmpty())
+            return std::nullopt;
+        if (title.size() <= 5)
+            match.Part = ParseChapterNumber(title);
     }
     return match;
 }
@@ -702,6 +733,9 @@ std::optional<THeadingMatch> MatchHeadingLine(QStringView line)
     line = TrimBlanks(line);
     if (line.isEmpty() || line.size() > MaxHeadingChars)
         return std::nullopt;
+    if (line.front() == u'第')
+        if (std::optional<THeadingMatch> quick = QuickNumbered(line))
+            return quick;
     for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchVolumeTitle, MatchSpecial,
              MatchBareNumber, MatchList, MatchMarked, MatchNumberAfter, MatchTitled })
         if (std::optional<THeadingMatch> found = match(line))
