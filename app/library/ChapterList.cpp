@@ -3,9 +3,13 @@
 #include "common/Gbk.h"
 
 #include <algorithm>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <array>
 #include <bitset>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <unordered_map>
@@ -37,57 +41,112 @@ struct TCandidate {
     int32_t Ordinal = -1;
     int32_t Part = -1; // THeadingMatch::Part
     int16_t TitleAt = 0; // the title's bytes begin at Start + TitleAt
-    int16_t TitleBytes = 0;
     int16_t TitleUnits = 0; // the title's length as a QString
+    uint8_t TitleBytes = 0; // at most MaxHeadingBytes
     TChapterRule Rule = TChapterRule::Zhang;
     bool NumberOnly = false;
     // Set off from the text before it by two blank lines or more.
     bool SetOff = false;
     bool SetAside = false;
+    // In the chosen list; set when the list is made.
+    mutable bool Listed = false;
 
     QByteArrayView TitleBytesIn(QByteArrayView text) const { return text.sliced(Start + TitleAt, TitleBytes); }
 };
 
-static_assert(std::is_trivially_copyable_v<TCandidate>);
+static_assert(std::is_trivially_copyable_v<TCandidate> && sizeof(TCandidate) <= 48 && MaxHeadingBytes <= 255);
 
-// The candidates, grown by realloc: a large block moves by remapping its
-// pages rather than copying them, so a book of millions of candidates pays
-// for each page once.
+// Asks the system to back a large block about to be filled with huge pages:
+// a list of millions of rows then takes a few hundred page faults instead of
+// tens of thousands. Only advice: elsewhere, or when refused, nothing
+// changes.
+constexpr size_t HugePage = 2 << 20;
+
+void PreferHugePages(const void* data, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t hugePage = HugePage;
+    if (bytes < 2 * hugePage)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+template <typename T> void ReserveLarge(std::vector<T>& list, size_t size)
+{
+    list.reserve(size);
+    PreferHugePages(list.data(), list.capacity() * sizeof(T));
+}
+
+// The candidates, in blocks that never move: a book of millions of them
+// neither copies them as the list grows nor faults in every small page of
+// it one by one.
 class TCandidateList
 {
 public:
-    TCandidateList() = default;
-    ~TCandidateList() { std::free(FData); }
-    TCandidateList(const TCandidateList&) = delete;
-    TCandidateList& operator=(const TCandidateList&) = delete;
-
     TCandidate& emplace_back()
     {
-        if (FSize == FCapacity)
-            Grow();
-        FData[FSize] = TCandidate {};
-        return FData[FSize++];
+        if (FSize == FBlocks.size() * BlockSize)
+            AddBlock();
+        TCandidate& c = (*this)[FSize++];
+        c = TCandidate {};
+        return c;
     }
-    TCandidate& back() { return FData[FSize - 1]; }
-    TCandidate& operator[](size_t i) { return FData[i]; }
-    TCandidate* data() { return FData; }
+    TCandidate& operator[](size_t i) { return FBlocks[i >> BlockBits].get()[i & (BlockSize - 1)]; }
+    TCandidate& back() { return (*this)[FSize - 1]; }
     size_t size() const { return FSize; }
-    operator std::span<TCandidate>() { return { FData, FSize }; }
+
+    class TIterator
+    {
+    public:
+        TIterator(TCandidateList& list, size_t at)
+            : FList(list)
+            , FAt(at)
+        {
+        }
+        TCandidate& operator*() const { return FList[FAt]; }
+        TIterator& operator++()
+        {
+            ++FAt;
+            return *this;
+        }
+        bool operator!=(const TIterator& other) const { return FAt != other.FAt; }
+
+    private:
+        TCandidateList& FList;
+        size_t FAt;
+    };
+    TIterator begin() { return { *this, 0 }; }
+    TIterator end() { return { *this, FSize }; }
 
 private:
-    void Grow()
+    static constexpr size_t BlockBits = 17;
+    static constexpr size_t BlockSize = size_t(1) << BlockBits;
+    struct TFree {
+        void operator()(TCandidate* block) const { std::free(block); }
+    };
+
+    void AddBlock()
     {
-        const size_t capacity = std::max<size_t>(1024, FCapacity * 2);
-        void* grown = std::realloc(FData, capacity * sizeof(TCandidate));
-        if (!grown)
+        static_assert(BlockSize * sizeof(TCandidate) % HugePage == 0);
+        auto* block = static_cast<TCandidate*>(std::aligned_alloc(HugePage, BlockSize * sizeof(TCandidate)));
+        if (!block)
             throw std::bad_alloc();
-        FData = static_cast<TCandidate*>(grown);
-        FCapacity = capacity;
+        // A book with one block of candidates is a common book: only a list
+        // that grows past it is worth the large pages.
+        if (!FBlocks.empty())
+            PreferHugePages(block, BlockSize * sizeof(TCandidate));
+        FBlocks.emplace_back(block);
     }
 
-    TCandidate* FData = nullptr;
+    std::vector<std::unique_ptr<TCandidate, TFree>> FBlocks;
     size_t FSize = 0;
-    size_t FCapacity = 0;
 };
 
 // The working form decoded without making a QString: every single byte and
@@ -388,7 +447,7 @@ TRuleJudgement Judge(std::span<const TCandidate* const> hits, int32_t minGap, QB
 // A run of headings with no text between them, whose titles come again
 // elsewhere or that is too long to be anything but a list, is a contents
 // block.
-void SetAsideContents(std::span<TCandidate> all)
+void SetAsideContents(TCandidateList& all)
 {
     // Most books have no run at all: count copies only for one that has.
     bool anyRun = false;
@@ -438,7 +497,7 @@ void SetAsideContents(std::span<TCandidate> all)
 // A titled line repeated under the headings (the book's name, a site's
 // banner) is a running header. Lines of a number alone may repeat where the
 // numbering starts again.
-void SetAsideRunningHeaders(std::span<TCandidate> all)
+void SetAsideRunningHeaders(TCandidateList& all)
 {
     // A header sits right under a heading, or is a line with no number that
     // comes again and again: only those are counted.
@@ -468,6 +527,7 @@ void SetAsideQuoted(std::vector<TCandidate*>& hits)
     if (hits.size() < 3)
         return;
     std::vector<int32_t> gaps;
+    ReserveLarge(gaps, hits.size() - 1);
     for (size_t k = 1; k < hits.size(); ++k)
         gaps.push_back(Gap(*hits[k - 1], *hits[k]));
     std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
@@ -529,7 +589,7 @@ struct TChosen {
 class TStructure
 {
 public:
-    TStructure(std::span<TCandidate> all, QByteArrayView text, int32_t nonBlankLines, int32_t setOffLines)
+    TStructure(TCandidateList& all, QByteArrayView text, int32_t nonBlankLines, int32_t setOffLines)
         : FAll(all)
         , FText(text)
         , FNonBlankLines(nonBlankLines)
@@ -543,7 +603,7 @@ public:
         for (const TCandidate& c : FAll)
             counts[size_t(c.Rule)] += c.SetAside ? 0 : 1;
         for (size_t r = 0; r < counts.size(); ++r)
-            FByRule[r].reserve(counts[r]);
+            ReserveLarge(FByRule[r], counts[r]);
         for (TCandidate& c : FAll)
             if (!c.SetAside)
                 FByRule[size_t(c.Rule)].push_back(&c);
@@ -565,6 +625,7 @@ public:
             if (!titled.Rules.empty()
                 && std::find(chosen.Rules.begin(), chosen.Rules.end(), TChapterRule::Titled) == chosen.Rules.end())
                 chosen.Rules.push_back(TChapterRule::Titled);
+            ReserveLarge(chosen.Hits, chosen.Hits.size() + titled.Hits.size());
             chosen.Hits.insert(chosen.Hits.end(), titled.Hits.begin(), titled.Hits.end());
         }
         // Front and back matter comes with any structure; on its own it is
@@ -572,6 +633,7 @@ public:
         const auto special = Hits(TChapterRule::Special);
         if (!special.empty() && (!chosen.Rules.empty() || special.size() >= 2)) {
             chosen.Rules.push_back(TChapterRule::Special);
+            ReserveLarge(chosen.Hits, chosen.Hits.size() + special.size());
             chosen.Hits.insert(chosen.Hits.end(), special.begin(), special.end());
         }
         const auto byLine = [](const TCandidate* a, const TCandidate* b) { return a->Line < b->Line; };
@@ -607,9 +669,14 @@ private:
             // Volumes come along with chapters even when there are few.
             if (!kept && IsVolumeRule(rule) && most > 0 && j.Count >= 1 && j.Count < 3)
                 kept = j.Continuity >= 0.5 && j.Spacing >= 1 && (j.FirstOrdinal <= 2 || j.FirstOrdinal < 0);
-            if (!kept)
-                continue;
-            chosen.Rules.push_back(rule);
+            if (kept)
+                chosen.Rules.push_back(rule);
+        }
+        size_t size = 0;
+        for (TChapterRule rule : chosen.Rules)
+            size += Hits(rule).size();
+        ReserveLarge(chosen.Hits, size);
+        for (TChapterRule rule : chosen.Rules) {
             const auto hits = Hits(rule);
             chosen.Hits.insert(chosen.Hits.end(), hits.begin(), hits.end());
         }
@@ -707,7 +774,7 @@ private:
         return chosen;
     }
 
-    std::span<TCandidate> FAll;
+    TCandidateList& FAll;
     QByteArrayView FText;
     int32_t FNonBlankLines = 0;
     bool FSetOffMarksHeadings = false;
@@ -733,6 +800,7 @@ public:
         , FNext(reinterpret_cast<char16_t*>(FBlock.data()))
         , FEnd(FNext + units)
     {
+        PreferHugePages(FNext, size_t(units) * sizeof(char16_t));
     }
 
     QString Add(QStringView title)
@@ -791,7 +859,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         c.Ordinal = match.Ordinal;
         c.Part = match.Part;
         c.TitleAt = int16_t(line.data() - (bytes.data() + start));
-        c.TitleBytes = int16_t(line.size());
+        c.TitleBytes = uint8_t(line.size());
         c.TitleUnits = int16_t(decoded.size());
         c.Rule = match.Rule;
         c.NumberOnly = match.NumberOnly;
@@ -870,16 +938,15 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
     const TStructure structure(all, bytes, nonBlank, setOffLines);
     const TChosen chosen = structure.Choose();
     // Titles are decoded only now, for the rows of the lists.
-    std::vector<bool> listed(all.size());
     qsizetype units = 0;
     for (const TCandidate* c : chosen.Hits) {
-        listed[size_t(c - all.data())] = true;
+        c->Listed = true;
         units += c->TitleUnits + 1;
     }
     size_t others = 0;
-    for (size_t at = 0; at < all.size(); ++at) {
-        if (!all[at].SetAside && !listed[at]) {
-            units += all[at].TitleUnits + 1;
+    for (const TCandidate& c : all) {
+        if (!c.SetAside && !c.Listed) {
+            units += c.TitleUnits + 1;
             ++others;
         }
     }
@@ -888,14 +955,16 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         return TChapterHeading { c.Line, titles.Add(lineDecoder.Decode(c.TitleBytesIn(bytes))), c.Rule, c.Ordinal, 0 };
     };
     scan.Headings.reserve(chosen.Hits.size());
+    PreferHugePages(scan.Headings.data(), scan.Headings.capacity() * sizeof(TChapterHeading));
     for (const TCandidate* c : chosen.Hits)
         scan.Headings.push_back(heading(*c));
     SetLevels(scan.Headings);
     scan.Detected = chosen.Rules;
     scan.Candidates.reserve(others);
-    for (size_t at = 0; at < all.size(); ++at)
-        if (!all[at].SetAside && !listed[at])
-            scan.Candidates.push_back(heading(all[at]));
+    PreferHugePages(scan.Candidates.data(), scan.Candidates.capacity() * sizeof(TChapterHeading));
+    for (const TCandidate& c : all)
+        if (!c.SetAside && !c.Listed)
+            scan.Candidates.push_back(heading(c));
     for (int r = 0; r < ChapterRuleCount; ++r) {
         const TRuleJudgement& j = structure.Judged(TChapterRule(r));
         if (j.Count > 0)
