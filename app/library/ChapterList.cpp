@@ -879,9 +879,8 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         all.back().NextBytes = int32_t(std::min<qsizetype>(nextBytes, INT32_MAX));
     };
 
-    qsizetype k = -1;
-    ForEachSourceLine(bytes, [&](qsizetype start, qsizetype length) {
-        ++k;
+    text.ForEachLine([&](qsizetype k, qsizetype start, QByteArrayView source) {
+        const qsizetype length = source.size();
         if (cancel && k % LinesPerCancelCheck == 0 && cancel->load(std::memory_order_relaxed)) {
             cancelled = true;
             return false;
