@@ -37,24 +37,28 @@ struct TCandidate {
     uint64_t Key = 0; // KeyOf the title
     int32_t Line = 0; // source line index
     int32_t NonBlank = 0; // index among the non-blank lines
-    int32_t NextBytes = 0; // length of the next non-blank line
     int32_t Ordinal = -1;
     int32_t Part = -1; // THeadingMatch::Part
-    int16_t TitleAt = 0; // the title's bytes begin at Start + TitleAt
-    int16_t TitleUnits = 0; // the title's length as a QString
-    uint8_t TitleBytes = 0; // at most MaxHeadingBytes
+    uint32_t TitleAt = 0; // where the title begins in TTitles
+    uint8_t TitleUnits = 0; // at most MaxHeadingChars
+    // Bytes of the next non-blank line, up to 255: only whether it reads as
+    // a paragraph is asked.
+    uint8_t NextBytes = 0;
     TChapterRule Rule = TChapterRule::Zhang;
-    bool NumberOnly = false;
+    bool NumberOnly : 1 = false;
     // Set off from the text before it by two blank lines or more.
-    bool SetOff = false;
-    bool SetAside = false;
+    bool SetOff : 1 = false;
+    bool SetAside : 1 = false;
     // In the chosen list; set when the list is made.
-    mutable bool Listed = false;
-
-    QByteArrayView TitleBytesIn(QByteArrayView text) const { return text.sliced(Start + TitleAt, TitleBytes); }
+    mutable bool Listed : 1 = false;
 };
 
-static_assert(std::is_trivially_copyable_v<TCandidate> && sizeof(TCandidate) <= 48 && MaxHeadingBytes <= 255);
+static_assert(std::is_trivially_copyable_v<TCandidate> && sizeof(TCandidate) <= 40);
+
+uint8_t ParagraphBytes(qsizetype bytes)
+{
+    return uint8_t(std::min<qsizetype>(bytes, 255));
+}
 
 // Asks the system to back a large block about to be filled with huge pages:
 // a list of millions of rows then takes a few hundred page faults instead of
@@ -134,14 +138,14 @@ private:
 
     void AddBlock()
     {
-        static_assert(BlockSize * sizeof(TCandidate) % HugePage == 0);
-        auto* block = static_cast<TCandidate*>(std::aligned_alloc(HugePage, BlockSize * sizeof(TCandidate)));
+        constexpr size_t bytes = (BlockSize * sizeof(TCandidate) + HugePage - 1) / HugePage * HugePage;
+        auto* block = static_cast<TCandidate*>(std::aligned_alloc(HugePage, bytes));
         if (!block)
             throw std::bad_alloc();
         // A book with one block of candidates is a common book: only a list
         // that grows past it is worth the large pages.
         if (!FBlocks.empty())
-            PreferHugePages(block, BlockSize * sizeof(TCandidate));
+            PreferHugePages(block, bytes);
         FBlocks.emplace_back(block);
     }
 
@@ -214,6 +218,40 @@ private:
 
     std::array<char16_t, MaxHeadingBytes> FUnits {};
     QString FFallback;
+};
+
+// The titles of all candidates, decoded once as they are found, one after
+// the other in one block, each ended by a NUL. The titles of the lists are
+// QStrings over their part of the block, sharing it: a book of a million
+// headings costs one allocation for its titles, not a million. Changing one
+// copies it out first, as for any shared string.
+class TTitles
+{
+public:
+    // Where the title begins; nothing when the block is full.
+    std::optional<uint32_t> Add(QStringView title)
+    {
+        const qsizetype at = FBlock.size();
+        if (at + title.size() + 1 > qsizetype(UINT32_MAX))
+            return std::nullopt;
+        const qsizetype capacity = FBlock.capacity();
+        FBlock.append(title);
+        FBlock.append(QChar(u'\0'));
+        if (FBlock.capacity() != capacity)
+            PreferHugePages(FBlock.constData(), size_t(FBlock.capacity()) * sizeof(QChar));
+        return uint32_t(at);
+    }
+    QStringView View(const TCandidate& c) const { return QStringView(FBlock).sliced(c.TitleAt, c.TitleUnits); }
+    QString Title(const TCandidate& c) const
+    {
+        QString::DataPointer shared = FBlock.data_ptr();
+        shared.ptr += c.TitleAt;
+        shared.size = c.TitleUnits;
+        return QString(std::move(shared));
+    }
+
+private:
+    QString FBlock;
 };
 
 bool IsBlankByte(uchar b)
@@ -376,7 +414,7 @@ private:
     std::vector<std::pair<uint64_t, int>> FSlots;
 };
 
-double StepScore(const TCandidate& previous, const TCandidate& current, QByteArrayView text)
+double StepScore(const TCandidate& previous, const TCandidate& current, const TTitles& titles)
 {
     const int a = previous.Ordinal;
     const int b = current.Ordinal;
@@ -391,7 +429,7 @@ double StepScore(const TCandidate& previous, const TCandidate& current, QByteArr
         return 1;
     // A chapter in parts ("第十章（上）", "第十章（下）"), or a few missing.
     if (step == 0)
-        return FromGbk(previous.TitleBytesIn(text)) == FromGbk(current.TitleBytesIn(text)) ? 0 : 0.5;
+        return titles.View(previous) == titles.View(current) ? 0 : 0.5;
     if (step >= 2 && step <= 4)
         return 0.5;
     return 0;
@@ -418,7 +456,8 @@ struct TRuleJudgement {
     double Score = 0;
 };
 
-TRuleJudgement Judge(std::span<const TCandidate* const> hits, int32_t minGap, QByteArrayView text)
+TRuleJudgement Judge(
+    std::span<const TCandidate* const> hits, int32_t minGap, qsizetype textBytes, const TTitles& titles)
 {
     TRuleJudgement j;
     j.Count = int(hits.size());
@@ -431,15 +470,15 @@ TRuleJudgement Judge(std::span<const TCandidate* const> hits, int32_t minGap, QB
         j.Spacing = 1;
     } else {
         for (size_t i = 1; i < hits.size(); ++i) {
-            j.Continuity += numbered ? StepScore(*hits[i - 1], *hits[i], text) : 1;
+            j.Continuity += numbered ? StepScore(*hits[i - 1], *hits[i], titles) : 1;
             j.Restarts += hits[i]->Ordinal < hits[i - 1]->Ordinal ? 1 : 0;
             j.Spacing += Gap(*hits[i - 1], *hits[i]) >= minGap ? 1 : 0;
         }
         j.Continuity /= double(hits.size() - 1);
         j.Spacing /= double(hits.size() - 1);
     }
-    if (!text.isEmpty())
-        j.Coverage = double(hits.back()->Start - hits.front()->Start) / double(text.size());
+    if (textBytes > 0)
+        j.Coverage = double(hits.back()->Start - hits.front()->Start) / double(textBytes);
     j.Score = 0.6 * j.Continuity + 0.3 * j.Spacing + 0.1 * std::min(1.0, j.Coverage * 2);
     return j;
 }
@@ -558,27 +597,39 @@ void SetAsideQuoted(std::vector<TCandidate*>& hits)
 
 // Levels from the rules in the list: volumes above chapters, sections (节)
 // below chapters when both are there.
+class TLevels
+{
+public:
+    void Take(TChapterRule rule)
+    {
+        FVolumes = FVolumes || IsVolumeRule(rule);
+        FChapters = FChapters || (IsChapterKind(rule) && rule != TChapterRule::Jie);
+    }
+    int Of(TChapterRule rule) const
+    {
+        int rank = 0;
+        if (rule == TChapterRule::Jie && FChapters)
+            rank = 2;
+        else if (IsChapterKind(rule))
+            rank = 1;
+        // Ranks in use close up: no volumes, no level for them.
+        if (!FVolumes && rank > 0)
+            --rank;
+        return std::min(rank, 1);
+    }
+
+private:
+    bool FVolumes = false;
+    bool FChapters = false;
+};
+
 void SetLevels(std::vector<TChapterHeading>& headings)
 {
-    bool volumes = false;
-    bool chapters = false;
-    for (const TChapterHeading& h : headings) {
-        volumes = volumes || IsVolumeRule(h.Rule);
-        chapters = chapters || (IsChapterKind(h.Rule) && h.Rule != TChapterRule::Jie);
-    }
-    for (TChapterHeading& h : headings) {
-        int rank = 0;
-        if (h.Rule == TChapterRule::Jie && chapters)
-            rank = 2;
-        else if (IsChapterKind(h.Rule))
-            rank = 1;
-        else if (h.Rule == TChapterRule::Titled)
-            rank = 0;
-        // Ranks in use close up: no volumes, no level for them.
-        if (!volumes && rank > 0)
-            --rank;
-        h.Level = std::min(rank, 1);
-    }
+    TLevels levels;
+    for (const TChapterHeading& h : headings)
+        levels.Take(h.Rule);
+    for (TChapterHeading& h : headings)
+        h.Level = levels.Of(h.Rule);
 }
 
 struct TChosen {
@@ -589,9 +640,11 @@ struct TChosen {
 class TStructure
 {
 public:
-    TStructure(TCandidateList& all, QByteArrayView text, int32_t nonBlankLines, int32_t setOffLines)
+    TStructure(
+        TCandidateList& all, const TTitles& titles, qsizetype textBytes, int32_t nonBlankLines, int32_t setOffLines)
         : FAll(all)
-        , FText(text)
+        , FTitles(titles)
+        , FTextBytes(textBytes)
         , FNonBlankLines(nonBlankLines)
         // Where only a few lines are set off by more blank lines than the
         // paragraphs, the book marks its headings so.
@@ -610,7 +663,7 @@ public:
         for (auto& hits : FByRule)
             SetAsideQuoted(hits);
         for (int r = 0; r < ChapterRuleCount; ++r)
-            FJudged[size_t(r)] = Judge(Hits(TChapterRule(r)), MinGap(TChapterRule(r)), FText);
+            FJudged[size_t(r)] = Judge(Hits(TChapterRule(r)), MinGap(TChapterRule(r)), FTextBytes, FTitles);
     }
 
     std::span<const TCandidate* const> Hits(TChapterRule rule) const { return FByRule[size_t(rule)]; }
@@ -766,7 +819,7 @@ private:
         const double most = (FSetOffMarksHeadings ? 0.25 : 0.04) * double(FNonBlankLines);
         if (count < 4 || count > most || count * 400 < double(FNonBlankLines))
             return chosen;
-        const TRuleJudgement j = Judge(hits, FSetOffMarksHeadings ? 1 : 4, FText);
+        const TRuleJudgement j = Judge(hits, FSetOffMarksHeadings ? 1 : 4, FTextBytes, FTitles);
         if (j.Spacing < 0.8 || j.Coverage < 0.5)
             return chosen;
         chosen.Rules = { TChapterRule::Titled };
@@ -775,52 +828,12 @@ private:
     }
 
     TCandidateList& FAll;
-    QByteArrayView FText;
+    const TTitles& FTitles;
+    qsizetype FTextBytes = 0;
     int32_t FNonBlankLines = 0;
     bool FSetOffMarksHeadings = false;
     std::array<std::vector<TCandidate*>, ChapterRuleCount> FByRule;
     std::array<TRuleJudgement, ChapterRuleCount> FJudged;
-};
-
-} // namespace
-
-namespace
-{
-
-// The titles of the lists, decoded into one block they all share: a book
-// of a million headings costs one allocation for its titles, not a million.
-// Each title is a QString of its own over its part of the block, ended by a
-// NUL as QString promises; changing one copies it out first, as for any
-// shared string.
-class TTitleBlock
-{
-public:
-    explicit TTitleBlock(qsizetype units)
-        : FBlock(units, Qt::Uninitialized)
-        , FNext(reinterpret_cast<char16_t*>(FBlock.data()))
-        , FEnd(FNext + units)
-    {
-        PreferHugePages(FNext, size_t(units) * sizeof(char16_t));
-    }
-
-    QString Add(QStringView title)
-    {
-        if (title.size() + 1 > FEnd - FNext)
-            return title.toString();
-        char16_t* at = FNext;
-        std::copy(title.utf16(), title.utf16() + title.size(), at);
-        at[title.size()] = u'\0';
-        FNext = at + title.size() + 1;
-        QString::DataPointer shared = FBlock.data_ptr();
-        shared.ptr = at;
-        shared.size = title.size();
-        return QString(std::move(shared));
-    }
-
-private:
-    QString FBlock;
-    char16_t* FNext;
-    char16_t* FEnd;
 };
 
 } // namespace
@@ -848,9 +861,13 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
     } pending;
     TLineDecoder lineDecoder;
     TLineDecoder pendingDecoder;
+    TTitles titles;
 
-    const auto add = [&](qsizetype k, qsizetype start, int32_t index, bool setOff, QByteArrayView line,
-                         QStringView decoded, const THeadingMatch& match) {
+    const auto add = [&](qsizetype k, qsizetype start, int32_t index, bool setOff, QStringView decoded,
+                         const THeadingMatch& match) {
+        const std::optional<uint32_t> titleAt = titles.Add(decoded);
+        if (!titleAt)
+            return false;
         TCandidate& c = all.emplace_back();
         c.Start = start;
         c.Key = KeyOf(decoded);
@@ -858,12 +875,12 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         c.NonBlank = index;
         c.Ordinal = match.Ordinal;
         c.Part = match.Part;
-        c.TitleAt = int16_t(line.data() - (bytes.data() + start));
-        c.TitleBytes = uint8_t(line.size());
-        c.TitleUnits = int16_t(decoded.size());
+        c.TitleAt = *titleAt;
+        c.TitleUnits = uint8_t(decoded.size());
         c.Rule = match.Rule;
         c.NumberOnly = match.NumberOnly;
         c.SetOff = setOff;
+        return true;
     };
     const auto settle = [&](qsizetype nextBytes, bool nextIsList) {
         if (!pending.Active)
@@ -875,8 +892,9 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
         if (!match)
             return;
-        add(pending.Index, pending.Start, pending.NonBlank, pending.SetOff, pending.Line, decoded, *match);
-        all.back().NextBytes = int32_t(std::min<qsizetype>(nextBytes, INT32_MAX));
+        if (!add(pending.Index, pending.Start, pending.NonBlank, pending.SetOff, decoded, *match))
+            return;
+        all.back().NextBytes = ParagraphBytes(nextBytes);
     };
 
     text.ForEachLine([&](qsizetype k, qsizetype start, QByteArrayView source) {
@@ -892,7 +910,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         // Body paragraphs are long: most lines end here.
         if (length > MaxHeadingBytes + 64) {
             if (waiting)
-                all.back().NextBytes = int32_t(std::min<qsizetype>(length, INT32_MAX));
+                all.back().NextBytes = ParagraphBytes(length);
             waiting = false;
             settle(length, false);
             ++nonBlank;
@@ -906,7 +924,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
             return true;
         }
         if (waiting)
-            all.back().NextBytes = int32_t(line.size());
+            all.back().NextBytes = ParagraphBytes(line.size());
         waiting = false;
         const int32_t index = nonBlank++;
         const bool setOff = blanksBefore >= 2;
@@ -924,8 +942,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
             line.size(), match && match->Rule >= TChapterRule::NumberComma && match->Rule <= TChapterRule::BareNumber);
         if (!match)
             return true;
-        add(k, start, index, setOff, line, decoded, *match);
-        waiting = true;
+        waiting = add(k, start, index, setOff, decoded, *match);
         return true;
     });
     settle(0, false);
@@ -934,36 +951,26 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         return scan;
     }
 
-    const TStructure structure(all, bytes, nonBlank, setOffLines);
+    const TStructure structure(all, titles, bytes.size(), nonBlank, setOffLines);
     const TChosen chosen = structure.Choose();
-    // Titles are decoded only now, for the rows of the lists.
-    qsizetype units = 0;
+    // Every rule of the list has headings in it: the levels follow from the
+    // rules.
+    TLevels levels;
+    for (TChapterRule rule : chosen.Rules)
+        levels.Take(rule);
+    ReserveLarge(scan.Headings, chosen.Hits.size());
     for (const TCandidate* c : chosen.Hits) {
         c->Listed = true;
-        units += c->TitleUnits + 1;
+        scan.Headings.push_back({ c->Line, titles.Title(*c), c->Rule, c->Ordinal, levels.Of(c->Rule) });
     }
-    size_t others = 0;
-    for (const TCandidate& c : all) {
-        if (!c.SetAside && !c.Listed) {
-            units += c.TitleUnits + 1;
-            ++others;
-        }
-    }
-    TTitleBlock titles(units);
-    const auto heading = [&](const TCandidate& c) {
-        return TChapterHeading { c.Line, titles.Add(lineDecoder.Decode(c.TitleBytesIn(bytes))), c.Rule, c.Ordinal, 0 };
-    };
-    scan.Headings.reserve(chosen.Hits.size());
-    PreferHugePages(scan.Headings.data(), scan.Headings.capacity() * sizeof(TChapterHeading));
-    for (const TCandidate* c : chosen.Hits)
-        scan.Headings.push_back(heading(*c));
-    SetLevels(scan.Headings);
     scan.Detected = chosen.Rules;
-    scan.Candidates.reserve(others);
-    PreferHugePages(scan.Candidates.data(), scan.Candidates.capacity() * sizeof(TChapterHeading));
+    size_t others = 0;
+    for (const TCandidate& c : all)
+        others += !c.SetAside && !c.Listed ? 1 : 0;
+    ReserveLarge(scan.Candidates, others);
     for (const TCandidate& c : all)
         if (!c.SetAside && !c.Listed)
-            scan.Candidates.push_back(heading(c));
+            scan.Candidates.push_back({ c.Line, titles.Title(c), c.Rule, c.Ordinal, 0 });
     for (int r = 0; r < ChapterRuleCount; ++r) {
         const TRuleJudgement& j = structure.Judged(TChapterRule(r));
         if (j.Count > 0)
