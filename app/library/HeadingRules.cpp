@@ -340,33 +340,71 @@ std::optional<THeadingMatch> MatchNumbered(QStringView line)
     return match;
 }
 
-// The common "第12章 标题" of a chapter (not a volume) in one pass, for
-// books of millions of such lines; nothing when the line needs the full
-// rules of MatchNumbered, which then decide.
+// The common "第12章 标题" of a chapter (not a volume) in one pass over the
+// characters, for books of millions of such lines; nothing when the line
+// needs the full rules of MatchNumbered, which then decide. Gives what
+// MatchNumbered gives.
 std::optional<THeadingMatch> QuickNumbered(QStringView line)
 {
+    const char16_t* const p = line.utf16();
+    const qsizetype size = line.size();
     qsizetype at = 1;
-    while (at < line.size() && IsNumeral(line[at]))
-        ++at;
-    if (at == 1 || at + 1 > line.size())
+    bool arabic = true;
+    for (; at < size; ++at) {
+        const uint8_t c = CharClasses[p[at]];
+        if ((c & (ClassDigit | ClassHanziNumeral)) == 0)
+            break;
+        arabic = arabic && (c & ClassDigit) != 0;
+    }
+    if (at == 1 || at >= size || (arabic && at > 8))
         return std::nullopt;
-    const int value = ParseChapterNumber(line.sliced(1, at - 1));
-    const qsizetype unit = UnitIndex(line[at]);
+    int value = 0;
+    if (arabic) {
+        for (qsizetype i = 1; i < at; ++i)
+            value = value * 10 + (p[i] <= u'9' ? p[i] - u'0' : p[i] - u'０');
+    } else {
+        value = ParseChapterNumber(line.sliced(1, at - 1));
+    }
+    const qsizetype unit = UnitIndex(p[at]);
     if (value < 0 || unit < 0 || IsVolumeRule(static_cast<TChapterRule>(unit)))
         return std::nullopt;
-    const QStringView rest = line.sliced(at + 1);
-    THeadingMatch match { static_cast<TChapterRule>(unit), value, rest.isEmpty() };
-    if (rest.isEmpty())
+    THeadingMatch match { static_cast<TChapterRule>(unit), value, at + 1 == size };
+    if (match.NumberOnly)
         return match;
-    if (IsUnitWord(line[at], rest.front()) || !TitleFits(rest))
+    const qsizetype restAt = at + 1;
+    if (IsUnitWord(p[at], p[restAt]))
+        return std::nullopt;
+    const uint8_t first = CharClasses[p[restAt]];
+    if ((first & (ClassSeparator | ClassBlank)) == 0) {
+        // Glued to its number: no stops, and not the start of a clause.
+        if ((first & ClassClauseStart) != 0)
+            return std::nullopt;
+        for (qsizetype i = restAt; i < size; ++i)
+            if ((CharClasses[p[i]] & ClassStop) != 0)
+                return std::nullopt;
+        return match;
+    }
+    qsizetype title = restAt;
+    while (title < size && (CharClasses[p[title]] & (ClassSeparator | ClassBlank)) != 0)
+        ++title;
+    // After a separator a title may ask or exclaim, but not run on.
+    int stops = 0;
+    bool numerals = true;
+    for (qsizetype i = title; i < size; ++i) {
+        const uint8_t c = CharClasses[p[i]];
+        stops += (c & ClassStop) != 0 ? 1 : 0;
+        numerals = numerals && (c & (ClassDigit | ClassHanziNumeral)) != 0;
+    }
+    const char16_t last = p[size - 1];
+    if (title < size && (stops > 2 || last == u'。' || last == u'，' || last == u'；' || last == u',' || last == u';'))
         return std::nullopt;
     // A short title after a blank may be the number of a part.
-    if (IsBlank(rest.front())) {
-        const QStringView title = TrimBlanks(rest);
-        if (title.isEmpty())
-            return std::nullopt;
-        if (title.size() <= 5)
-            match.Part = ParseChapterNumber(title);
+    if ((first & ClassBlank) != 0) {
+        qsizetype blanks = restAt;
+        while ((CharClasses[p[blanks]] & ClassBlank) != 0)
+            ++blanks;
+        if (size - blanks <= 5 && numerals)
+            match.Part = ParseChapterNumber(line.sliced(blanks));
     }
     return match;
 }
