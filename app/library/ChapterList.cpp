@@ -34,7 +34,7 @@ constexpr int RunningHeaderCopies = 3;
 // is decoded only for the lists.
 struct TCandidate {
     qsizetype Start = 0; // byte offset of the line
-    uint64_t Key = 0; // KeyOf the title
+    uint64_t Key = 0; // the title without its blanks, hashed
     int32_t Line = 0; // source line index
     int32_t NonBlank = 0; // index among the non-blank lines
     int32_t Ordinal = -1;
@@ -104,6 +104,7 @@ public:
     }
     TCandidate& operator[](size_t i) { return FBlocks[i >> BlockBits].get()[i & (BlockSize - 1)]; }
     TCandidate& back() { return (*this)[FSize - 1]; }
+    void pop_back() { --FSize; }
     size_t size() const { return FSize; }
 
     class TIterator
@@ -220,6 +221,16 @@ private:
     QString FFallback;
 };
 
+// A title without its blanks, hashed: what tells copies of a line apart.
+constexpr uint64_t KeyBasis = 14695981039346656037ull;
+
+uint64_t KeyStep(uint64_t hash, char16_t c)
+{
+    if (c == u' ' || c == u'　' || c == u'\t' || c == u'\u00A0')
+        return hash;
+    return (hash ^ c) * 1099511628211ull;
+}
+
 // The titles of all candidates, decoded once as they are found, one after
 // the other in one block, each ended by a NUL. The titles of the lists are
 // QStrings over their part of the block, sharing it: a book of a million
@@ -228,18 +239,30 @@ private:
 class TTitles
 {
 public:
-    // Where the title begins; nothing when the block is full.
-    std::optional<uint32_t> Add(QStringView title)
+    // Keeps the title of c and its key; false when the block is full.
+    bool Add(QStringView title, TCandidate& c)
     {
         const qsizetype at = FBlock.size();
         if (at + title.size() + 1 > qsizetype(UINT32_MAX))
-            return std::nullopt;
+            return false;
         const qsizetype capacity = FBlock.capacity();
-        FBlock.append(title);
-        FBlock.append(QChar(u'\0'));
+        FBlock.resize(at + title.size() + 1);
         if (FBlock.capacity() != capacity)
             PreferHugePages(FBlock.constData(), size_t(FBlock.capacity()) * sizeof(QChar));
-        return uint32_t(at);
+        // Copied and keyed in one go: a book of short lines has millions.
+        char16_t* out = reinterpret_cast<char16_t*>(FBlock.data()) + at;
+        uint64_t key = KeyBasis;
+        const char16_t* in = title.utf16();
+        for (qsizetype i = 0; i < title.size(); ++i) {
+            out[i] = in[i];
+            key = KeyStep(key, in[i]);
+        }
+        out += title.size();
+        *out = u'\0';
+        c.TitleAt = uint32_t(at);
+        c.TitleUnits = uint8_t(title.size());
+        c.Key = key;
+        return true;
     }
     QStringView View(const TCandidate& c) const { return QStringView(FBlock).sliced(c.TitleAt, c.TitleUnits); }
     QString Title(const TCandidate& c) const
@@ -270,6 +293,12 @@ bool IsNoBreakBlank(const uchar* p)
 // no-break blank) around it.
 QByteArrayView TrimLine(QByteArrayView line)
 {
+    // Most lines neither begin nor end with a byte any blank has.
+    const auto first = static_cast<uchar>(line.front());
+    const auto last = static_cast<uchar>(line.back());
+    if (first != ' ' && first != '\t' && first != 0xA1 && first != 0x81 && last != ' ' && last != '\t' && last != 0xA1
+        && last != 0x32)
+        return line;
     const auto* p = reinterpret_cast<const uchar*>(line.data());
     qsizetype start = 0;
     qsizetype end = line.size();
@@ -371,18 +400,6 @@ bool MayBeginHeading(QByteArrayView line)
         return bits;
     }();
     return leadPairs.test(PairAt(line, 0));
-}
-
-// A title without its blanks, hashed: what tells copies of a line apart.
-uint64_t KeyOf(QStringView title)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (QChar c : title) {
-        if (c == u' ' || c == u'　' || c == u'\t' || c == u'\u00A0')
-            continue;
-        hash = (hash ^ c.unicode()) * 1099511628211ull;
-    }
-    return hash;
 }
 
 // How often each key occurs: an open table, since a book of short lines
@@ -667,6 +684,14 @@ public:
     }
 
     std::span<const TCandidate* const> Hits(TChapterRule rule) const { return FByRule[size_t(rule)]; }
+    // Candidates not set aside.
+    size_t Kept() const
+    {
+        size_t kept = 0;
+        for (const auto& hits : FByRule)
+            kept += hits.size();
+        return kept;
+    }
     const TRuleJudgement& Judged(TChapterRule rule) const { return FJudged[size_t(rule)]; }
 
     TChosen Choose() const
@@ -689,10 +714,13 @@ public:
             ReserveLarge(chosen.Hits, chosen.Hits.size() + special.size());
             chosen.Hits.insert(chosen.Hits.end(), special.begin(), special.end());
         }
-        const auto byLine = [](const TCandidate* a, const TCandidate* b) { return a->Line < b->Line; };
-        if (!std::is_sorted(chosen.Hits.begin(), chosen.Hits.end(), byLine))
-            std::sort(chosen.Hits.begin(), chosen.Hits.end(), byLine);
-        chosen.Hits.erase(std::unique(chosen.Hits.begin(), chosen.Hits.end()), chosen.Hits.end());
+        // The hits of one rule are in line order already.
+        if (chosen.Rules.size() > 1) {
+            const auto byLine = [](const TCandidate* a, const TCandidate* b) { return a->Line < b->Line; };
+            if (!std::is_sorted(chosen.Hits.begin(), chosen.Hits.end(), byLine))
+                std::sort(chosen.Hits.begin(), chosen.Hits.end(), byLine);
+            chosen.Hits.erase(std::unique(chosen.Hits.begin(), chosen.Hits.end()), chosen.Hits.end());
+        }
         return chosen;
     }
 
@@ -865,18 +893,16 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
 
     const auto add = [&](qsizetype k, qsizetype start, int32_t index, bool setOff, QStringView decoded,
                          const THeadingMatch& match) {
-        const std::optional<uint32_t> titleAt = titles.Add(decoded);
-        if (!titleAt)
-            return false;
         TCandidate& c = all.emplace_back();
+        if (!titles.Add(decoded, c)) {
+            all.pop_back();
+            return false;
+        }
         c.Start = start;
-        c.Key = KeyOf(decoded);
         c.Line = int32_t(k);
         c.NonBlank = index;
         c.Ordinal = match.Ordinal;
         c.Part = match.Part;
-        c.TitleAt = *titleAt;
-        c.TitleUnits = uint8_t(decoded.size());
         c.Rule = match.Rule;
         c.NumberOnly = match.NumberOnly;
         c.SetOff = setOff;
@@ -964,13 +990,13 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         scan.Headings.push_back({ c->Line, titles.Title(*c), c->Rule, c->Ordinal, levels.Of(c->Rule) });
     }
     scan.Detected = chosen.Rules;
-    size_t others = 0;
-    for (const TCandidate& c : all)
-        others += !c.SetAside && !c.Listed ? 1 : 0;
+    // The list is among the kept candidates: the others are the rest.
+    const size_t others = structure.Kept() - chosen.Hits.size();
     ReserveLarge(scan.Candidates, others);
-    for (const TCandidate& c : all)
-        if (!c.SetAside && !c.Listed)
-            scan.Candidates.push_back({ c.Line, titles.Title(c), c.Rule, c.Ordinal, 0 });
+    if (others > 0)
+        for (const TCandidate& c : all)
+            if (!c.SetAside && !c.Listed)
+                scan.Candidates.push_back({ c.Line, titles.Title(c), c.Rule, c.Ordinal, 0 });
     for (int r = 0; r < ChapterRuleCount; ++r) {
         const TRuleJudgement& j = structure.Judged(TChapterRule(r));
         if (j.Count > 0)
