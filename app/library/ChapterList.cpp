@@ -191,21 +191,25 @@ class TLineDecoder
 public:
     QStringView Decode(QByteArrayView line)
     {
-        const TDecodeTables& t = DecodeTables();
         if (line.size() > qsizetype(FUnits.size()))
             return Fallback(line);
         const auto* p = reinterpret_cast<const uchar*>(line.data());
         const uchar* const end = p + line.size();
         char16_t* out = FUnits.data();
         while (p < end) {
-            const uchar b = *p++;
-            if (!IsGbkLeadByte(b) || p == end) {
-                *out++ = t.Single[b];
-            } else if (IsGbkDigitByte(p[0]) && end - p >= 3 && IsGbkLeadByte(p[1]) && IsGbkDigitByte(p[2])) {
-                return Fallback(line);
-            } else {
-                *out++ = t.Pair[size_t((b - 0x81) * 256 + *p++)];
+            const uchar b = *p;
+            if (!IsGbkLeadByte(b) || end - p == 1) {
+                *out++ = FTables.Single[b];
+                ++p;
+                continue;
             }
+            // A trail byte below 0x40 may be the digit of a four-byte
+            // character; others end a pair.
+            const uchar trail = p[1];
+            if (IsGbkDigitByte(trail) && end - p >= 4 && IsGbkLeadByte(p[2]) && IsGbkDigitByte(p[3]))
+                return Fallback(line);
+            *out++ = FTables.Pair[size_t((b - 0x81) * 256 + trail)];
+            p += 2;
         }
         return QStringView(FUnits.data(), out - FUnits.data());
     }
@@ -217,6 +221,7 @@ private:
         return FFallback;
     }
 
+    const TDecodeTables& FTables = DecodeTables();
     std::array<char16_t, MaxHeadingBytes> FUnits {};
     QString FFallback;
 };
