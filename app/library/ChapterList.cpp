@@ -237,49 +237,59 @@ uint64_t KeyStep(uint64_t hash, char16_t c)
 }
 
 // The titles of all candidates, decoded once as they are found, one after
-// the other in one block, each ended by a NUL. The titles of the lists are
-// QStrings over their part of the block, sharing it: a book of a million
-// headings costs one allocation for its titles, not a million. Changing one
-// copies it out first, as for any shared string.
+// the other in large blocks that never move, each ended by a NUL. The titles
+// of the lists are QStrings over their part of a block, sharing it: a book of
+// a million headings costs a few allocations for its titles, not a million.
+// Changing one copies it out first, as for any shared string.
 class TTitles
 {
 public:
-    // Keeps the title of c and its key; false when the block is full.
+    // Keeps the title of c and its key; false when the blocks are full.
     bool Add(QStringView title, TCandidate& c)
     {
-        const qsizetype at = FBlock.size();
-        if (at + title.size() + 1 > qsizetype(UINT32_MAX))
-            return false;
-        const qsizetype capacity = FBlock.capacity();
-        FBlock.resize(at + title.size() + 1);
-        if (FBlock.capacity() != capacity)
-            PreferHugePages(FBlock.constData(), size_t(FBlock.capacity()) * sizeof(QChar));
+        if (FBlocks.empty() || FUsed + title.size() + 1 > BlockUnits) {
+            if (FBlocks.size() == MaxBlocks)
+                return false;
+            FBlocks.emplace_back(BlockUnits, Qt::Uninitialized);
+            FBase = reinterpret_cast<char16_t*>(FBlocks.back().data());
+            PreferHugePages(FBase, BlockUnits * sizeof(char16_t));
+            FUsed = 0;
+        }
         // Copied and keyed in one go: a book of short lines has millions.
-        char16_t* out = reinterpret_cast<char16_t*>(FBlock.data()) + at;
-        uint64_t key = KeyBasis;
+        char16_t* out = FBase + FUsed;
         const char16_t* in = title.utf16();
+        uint64_t key = KeyBasis;
         for (qsizetype i = 0; i < title.size(); ++i) {
             out[i] = in[i];
             key = KeyStep(key, in[i]);
         }
-        out += title.size();
-        *out = u'\0';
-        c.TitleAt = uint32_t(at);
+        out[title.size()] = u'\0';
+        c.TitleAt = uint32_t((FBlocks.size() - 1) << OffsetBits | size_t(FUsed));
         c.TitleUnits = uint8_t(title.size());
         c.Key = key;
+        FUsed += title.size() + 1;
         return true;
     }
-    QStringView View(const TCandidate& c) const { return QStringView(FBlock).sliced(c.TitleAt, c.TitleUnits); }
+    QStringView View(const TCandidate& c) const { return QStringView(Block(c).constData() + Offset(c), c.TitleUnits); }
     QString Title(const TCandidate& c) const
     {
-        QString::DataPointer shared = FBlock.data_ptr();
-        shared.ptr += c.TitleAt;
+        QString::DataPointer shared = Block(c).data_ptr();
+        shared.ptr += Offset(c);
         shared.size = c.TitleUnits;
         return QString(std::move(shared));
     }
 
 private:
-    QString FBlock;
+    static constexpr int OffsetBits = 22;
+    static constexpr qsizetype BlockUnits = qsizetype(1) << OffsetBits;
+    static constexpr size_t MaxBlocks = size_t(1) << (32 - OffsetBits);
+
+    const QString& Block(const TCandidate& c) const { return FBlocks[c.TitleAt >> OffsetBits]; }
+    static qsizetype Offset(const TCandidate& c) { return c.TitleAt & (BlockUnits - 1); }
+
+    std::vector<QString> FBlocks;
+    char16_t* FBase = nullptr;
+    qsizetype FUsed = 0;
 };
 
 bool IsBlankByte(uchar b)
