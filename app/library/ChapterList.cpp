@@ -33,8 +33,6 @@ constexpr int RunningHeaderCopies = 3;
 // short lines may have millions: the title stays in the text as bytes and
 // is decoded only for the lists.
 struct TCandidate {
-    qsizetype Start = 0; // byte offset of the line
-    uint64_t Key = 0; // the title without its blanks, hashed
     int32_t Line = 0; // source line index
     int32_t NonBlank = 0; // index among the non-blank lines
     int32_t Ordinal = -1;
@@ -53,7 +51,7 @@ struct TCandidate {
     mutable bool Listed : 1 = false;
 };
 
-static_assert(std::is_trivially_copyable_v<TCandidate> && sizeof(TCandidate) <= 40);
+static_assert(std::is_trivially_copyable_v<TCandidate> && sizeof(TCandidate) <= 24);
 
 uint8_t ParagraphBytes(qsizetype bytes)
 {
@@ -227,13 +225,15 @@ private:
 };
 
 // A title without its blanks, hashed: what tells copies of a line apart.
-constexpr uint64_t KeyBasis = 14695981039346656037ull;
-
-uint64_t KeyStep(uint64_t hash, char16_t c)
+uint64_t KeyOf(QStringView title)
 {
-    if (c == u' ' || c == u'　' || c == u'\t' || c == u'\u00A0')
-        return hash;
-    return (hash ^ c) * 1099511628211ull;
+    uint64_t hash = 14695981039346656037ull;
+    for (QChar c : title) {
+        if (c == u' ' || c == u'　' || c == u'\t' || c == u'\u00A0')
+            continue;
+        hash = (hash ^ c.unicode()) * 1099511628211ull;
+    }
+    return hash;
 }
 
 // The titles of all candidates, decoded once as they are found, one after
@@ -244,7 +244,7 @@ uint64_t KeyStep(uint64_t hash, char16_t c)
 class TTitles
 {
 public:
-    // Keeps the title of c and its key; false when the blocks are full.
+    // Keeps the title of c; false when the blocks are full.
     bool Add(QStringView title, TCandidate& c)
     {
         if (FBlocks.empty() || FUsed + title.size() + 1 > BlockUnits) {
@@ -255,22 +255,16 @@ public:
             PreferHugePages(FBase, BlockUnits * sizeof(char16_t));
             FUsed = 0;
         }
-        // Copied and keyed in one go: a book of short lines has millions.
         char16_t* out = FBase + FUsed;
-        const char16_t* in = title.utf16();
-        uint64_t key = KeyBasis;
-        for (qsizetype i = 0; i < title.size(); ++i) {
-            out[i] = in[i];
-            key = KeyStep(key, in[i]);
-        }
+        std::copy_n(title.utf16(), title.size(), out);
         out[title.size()] = u'\0';
         c.TitleAt = uint32_t((FBlocks.size() - 1) << OffsetBits | size_t(FUsed));
         c.TitleUnits = uint8_t(title.size());
-        c.Key = key;
         FUsed += title.size() + 1;
         return true;
     }
     QStringView View(const TCandidate& c) const { return QStringView(Block(c).constData() + Offset(c), c.TitleUnits); }
+    uint64_t Key(const TCandidate& c) const { return KeyOf(View(c)); }
     QString Title(const TCandidate& c) const
     {
         QString::DataPointer shared = Block(c).data_ptr();
@@ -489,7 +483,7 @@ struct TRuleJudgement {
 };
 
 TRuleJudgement Judge(
-    std::span<const TCandidate* const> hits, int32_t minGap, qsizetype textBytes, const TTitles& titles)
+    std::span<const TCandidate* const> hits, int32_t minGap, const TSourceText& text, const TTitles& titles)
 {
     TRuleJudgement j;
     j.Count = int(hits.size());
@@ -509,8 +503,9 @@ TRuleJudgement Judge(
         j.Continuity /= double(hits.size() - 1);
         j.Spacing /= double(hits.size() - 1);
     }
-    if (textBytes > 0)
-        j.Coverage = double(hits.back()->Start - hits.front()->Start) / double(textBytes);
+    if (!text.Text.isEmpty())
+        j.Coverage
+            = double(text.LineStart(hits.back()->Line) - text.LineStart(hits.front()->Line)) / double(text.Text.size());
     j.Score = 0.6 * j.Continuity + 0.3 * j.Spacing + 0.1 * std::min(1.0, j.Coverage * 2);
     return j;
 }
@@ -518,7 +513,7 @@ TRuleJudgement Judge(
 // A run of headings with no text between them, whose titles come again
 // elsewhere or that is too long to be anything but a list, is a contents
 // block.
-void SetAsideContents(TCandidateList& all)
+void SetAsideContents(TCandidateList& all, const TTitles& titles)
 {
     // Most books have no run at all: count copies only for one that has.
     bool anyRun = false;
@@ -528,9 +523,13 @@ void SetAsideContents(TCandidateList& all)
     }
     if (!anyRun)
         return;
+    std::vector<uint64_t> keys;
+    ReserveLarge(keys, all.size());
     TCopies copies(all.size());
-    for (const TCandidate& c : all)
-        copies.Add(c.Key);
+    for (const TCandidate& c : all) {
+        keys.push_back(titles.Key(c));
+        copies.Add(keys.back());
+    }
     size_t begin = 0;
     while (begin < all.size()) {
         size_t end = begin + 1;
@@ -540,7 +539,7 @@ void SetAsideContents(TCandidateList& all)
         if (length >= size_t(ContentsRun)) {
             size_t again = 0;
             for (size_t i = begin; i < end; ++i)
-                again += copies.Count(all[i].Key) > 1 ? 1 : 0;
+                again += copies.Count(keys[i]) > 1 ? 1 : 0;
             if (again * 2 >= length || length >= 8) {
                 // The body's first heading may follow the block at once: it
                 // is the block's first entry again, or is listed nowhere else
@@ -548,14 +547,14 @@ void SetAsideContents(TCandidateList& all)
                 size_t last = end;
                 TCopies inBlock(length);
                 for (size_t i = begin; i < end; ++i) {
-                    const bool again = inBlock.Count(all[i].Key) > 0;
-                    inBlock.Add(all[i].Key);
+                    const bool again = inBlock.Count(keys[i]) > 0;
+                    inBlock.Add(keys[i]);
                     if (again) {
                         last = i;
                         break;
                     }
                 }
-                while (last > begin && copies.Count(all[last - 1].Key) == 1 && all[last - 1].NextBytes >= 60)
+                while (last > begin && copies.Count(keys[last - 1]) == 1 && all[last - 1].NextBytes >= 60)
                     --last;
                 for (size_t i = begin; i < last; ++i)
                     all[i].SetAside = true;
@@ -568,7 +567,7 @@ void SetAsideContents(TCandidateList& all)
 // A titled line repeated under the headings (the book's name, a site's
 // banner) is a running header. Lines of a number alone may repeat where the
 // numbering starts again.
-void SetAsideRunningHeaders(TCandidateList& all)
+void SetAsideRunningHeaders(TCandidateList& all, const TTitles& titles)
 {
     // A header sits right under a heading, or is a line with no number that
     // comes again and again: only those are counted.
@@ -579,15 +578,19 @@ void SetAsideRunningHeaders(TCandidateList& all)
         return c.Ordinal < 0 || (i > 0 && Gap(all[i - 1], c) <= 2);
     };
     std::vector<size_t> counted;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (mayBeHeader(i))
+    std::vector<uint64_t> keys;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (mayBeHeader(i)) {
             counted.push_back(i);
+            keys.push_back(titles.Key(all[i]));
+        }
+    }
     TCopies copies(counted.size());
-    for (size_t i : counted)
-        copies.Add(all[i].Key);
-    for (size_t i : counted)
-        if (copies.Count(all[i].Key) >= RunningHeaderCopies)
-            all[i].SetAside = true;
+    for (uint64_t key : keys)
+        copies.Add(key);
+    for (size_t k = 0; k < counted.size(); ++k)
+        if (copies.Count(keys[k]) >= RunningHeaderCopies)
+            all[counted[k]].SetAside = true;
 }
 
 // A document quoted in the text with articles of its own numbers them anew
@@ -673,17 +676,17 @@ class TStructure
 {
 public:
     TStructure(
-        TCandidateList& all, const TTitles& titles, qsizetype textBytes, int32_t nonBlankLines, int32_t setOffLines)
+        TCandidateList& all, const TTitles& titles, const TSourceText& text, int32_t nonBlankLines, int32_t setOffLines)
         : FAll(all)
         , FTitles(titles)
-        , FTextBytes(textBytes)
+        , FText(text)
         , FNonBlankLines(nonBlankLines)
         // Where only a few lines are set off by more blank lines than the
         // paragraphs, the book marks its headings so.
         , FSetOffMarksHeadings(setOffLines >= 3 && setOffLines * 4 <= nonBlankLines)
     {
-        SetAsideContents(FAll);
-        SetAsideRunningHeaders(FAll);
+        SetAsideContents(FAll, FTitles);
+        SetAsideRunningHeaders(FAll, FTitles);
         std::array<size_t, ChapterRuleCount> counts {};
         for (const TCandidate& c : FAll)
             counts[size_t(c.Rule)] += c.SetAside ? 0 : 1;
@@ -695,7 +698,7 @@ public:
         for (auto& hits : FByRule)
             SetAsideQuoted(hits);
         for (int r = 0; r < ChapterRuleCount; ++r)
-            FJudged[size_t(r)] = Judge(Hits(TChapterRule(r)), MinGap(TChapterRule(r)), FTextBytes, FTitles);
+            FJudged[size_t(r)] = Judge(Hits(TChapterRule(r)), MinGap(TChapterRule(r)), FText, FTitles);
     }
 
     std::span<const TCandidate* const> Hits(TChapterRule rule) const { return FByRule[size_t(rule)]; }
@@ -845,12 +848,17 @@ private:
         TChosen chosen;
         std::vector<const TCandidate*> hits;
         const auto titled = Hits(TChapterRule::Titled);
+        std::vector<uint64_t> keys;
+        keys.reserve(titled.size());
         TCopies copies(titled.size());
-        for (const TCandidate* c : titled)
-            copies.Add(c->Key);
-        // The first line of a book is its name; an essay's title is its own.
         for (const TCandidate* c : titled) {
-            if (c->NonBlank == 0 || copies.Count(c->Key) > 1)
+            keys.push_back(FTitles.Key(*c));
+            copies.Add(keys.back());
+        }
+        // The first line of a book is its name; an essay's title is its own.
+        for (size_t i = 0; i < titled.size(); ++i) {
+            const TCandidate* c = titled[i];
+            if (c->NonBlank == 0 || copies.Count(keys[i]) > 1)
                 continue;
             const qsizetype chars = c->TitleUnits;
             if (FSetOffMarksHeadings ? c->SetOff : c->NextBytes >= 60 && chars >= 2 && chars <= 20)
@@ -862,7 +870,7 @@ private:
         const double most = (FSetOffMarksHeadings ? 0.25 : 0.04) * double(FNonBlankLines);
         if (count < 4 || count > most || count * 400 < double(FNonBlankLines))
             return chosen;
-        const TRuleJudgement j = Judge(hits, FSetOffMarksHeadings ? 1 : 4, FTextBytes, FTitles);
+        const TRuleJudgement j = Judge(hits, FSetOffMarksHeadings ? 1 : 4, FText, FTitles);
         if (j.Spacing < 0.8 || j.Coverage < 0.5)
             return chosen;
         chosen.Rules = { TChapterRule::Titled };
@@ -872,7 +880,7 @@ private:
 
     TCandidateList& FAll;
     const TTitles& FTitles;
-    qsizetype FTextBytes = 0;
+    const TSourceText& FText;
     int32_t FNonBlankLines = 0;
     bool FSetOffMarksHeadings = false;
     std::array<std::vector<TCandidate*>, ChapterRuleCount> FByRule;
@@ -913,7 +921,6 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
             all.pop_back();
             return false;
         }
-        c.Start = start;
         c.Line = int32_t(k);
         c.NonBlank = index;
         c.Ordinal = match.Ordinal;
@@ -992,7 +999,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         return scan;
     }
 
-    const TStructure structure(all, titles, bytes.size(), nonBlank, setOffLines);
+    const TStructure structure(all, titles, text, nonBlank, setOffLines);
     const TChosen chosen = structure.Choose();
     // Every rule of the list has headings in it: the levels follow from the
     // rules.
