@@ -593,6 +593,30 @@ void SetAsideRunningHeaders(TCandidateList& all, const TTitles& titles)
             all[counted[k]].SetAside = true;
 }
 
+// The middle one of the gaps between hits (the upper middle of an even
+// count), counted rather than sorted: a rule may have millions of hits.
+int32_t MedianGap(std::span<TCandidate* const> hits)
+{
+    constexpr int32_t counted = 1024;
+    std::array<size_t, counted> counts {};
+    std::vector<int32_t> wide;
+    for (size_t k = 1; k < hits.size(); ++k) {
+        const int32_t gap = Gap(*hits[k - 1], *hits[k]);
+        if (gap >= 0 && gap < counted)
+            ++counts[size_t(gap)];
+        else
+            wide.push_back(gap);
+    }
+    size_t rank = (hits.size() - 1) / 2; // the place nth_element would give
+    for (int32_t gap = 0; gap < counted; ++gap) {
+        if (rank < counts[size_t(gap)])
+            return gap;
+        rank -= counts[size_t(gap)];
+    }
+    std::nth_element(wide.begin(), wide.begin() + qsizetype(rank), wide.end());
+    return wide[rank];
+}
+
 // A document quoted in the text with articles of its own numbers them anew
 // in a short stretch, after which the book's own numbering goes on where it
 // was: 36, 37, 1, 2, 3, 38. Such a stretch is set aside.
@@ -600,12 +624,7 @@ void SetAsideQuoted(std::vector<TCandidate*>& hits)
 {
     if (hits.size() < 3)
         return;
-    std::vector<int32_t> gaps;
-    ReserveLarge(gaps, hits.size() - 1);
-    for (size_t k = 1; k < hits.size(); ++k)
-        gaps.push_back(Gap(*hits[k - 1], *hits[k]));
-    std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
-    const int32_t typicalGap = gaps[gaps.size() / 2];
+    const int32_t typicalGap = MedianGap(hits);
     size_t i = 1;
     while (i < hits.size()) {
         const int before = hits[i - 1]->Ordinal;
@@ -669,7 +688,22 @@ void SetLevels(std::vector<TChapterHeading>& headings)
 
 struct TChosen {
     std::vector<TChapterRule> Rules;
+    // The list in line order; or, when it is one rule's hits as they are,
+    // those hits borrowed rather than copied.
     std::vector<const TCandidate*> Hits;
+    std::span<const TCandidate* const> Borrowed;
+
+    std::span<const TCandidate* const> List() const
+    {
+        return Borrowed.empty() ? std::span<const TCandidate* const>(Hits) : Borrowed;
+    }
+    // Makes room for more hits after the list.
+    void Own(size_t more)
+    {
+        ReserveLarge(Hits, List().size() + more);
+        Hits.insert(Hits.end(), Borrowed.begin(), Borrowed.end());
+        Borrowed = {};
+    }
 };
 
 class TStructure
@@ -729,7 +763,7 @@ public:
         const auto special = Hits(TChapterRule::Special);
         if (!special.empty() && (!chosen.Rules.empty() || special.size() >= 2)) {
             chosen.Rules.push_back(TChapterRule::Special);
-            ReserveLarge(chosen.Hits, chosen.Hits.size() + special.size());
+            chosen.Own(special.size());
             chosen.Hits.insert(chosen.Hits.end(), special.begin(), special.end());
         }
         // The hits of one rule are in line order already.
@@ -770,6 +804,10 @@ private:
                 kept = j.Continuity >= 0.5 && j.Spacing >= 1 && (j.FirstOrdinal <= 2 || j.FirstOrdinal < 0);
             if (kept)
                 chosen.Rules.push_back(rule);
+        }
+        if (chosen.Rules.size() == 1) {
+            chosen.Borrowed = Hits(chosen.Rules.front());
+            return chosen;
         }
         size_t size = 0;
         for (TChapterRule rule : chosen.Rules)
@@ -1006,14 +1044,15 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
     TLevels levels;
     for (TChapterRule rule : chosen.Rules)
         levels.Take(rule);
-    ReserveLarge(scan.Headings, chosen.Hits.size());
-    for (const TCandidate* c : chosen.Hits) {
+    const std::span<const TCandidate* const> list = chosen.List();
+    ReserveLarge(scan.Headings, list.size());
+    for (const TCandidate* c : list) {
         c->Listed = true;
         scan.Headings.push_back({ c->Line, titles.Title(*c), c->Rule, c->Ordinal, levels.Of(c->Rule) });
     }
     scan.Detected = chosen.Rules;
     // The list is among the kept candidates: the others are the rest.
-    const size_t others = structure.Kept() - chosen.Hits.size();
+    const size_t others = structure.Kept() - list.size();
     ReserveLarge(scan.Candidates, others);
     if (others > 0)
         for (const TCandidate& c : all)
