@@ -3,8 +3,12 @@
 #include "common/Gbk.h"
 
 #include <algorithm>
+#include <bit>
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 #include <array>
 #include <bitset>
@@ -52,6 +56,31 @@ struct TCandidate {
 };
 
 static_assert(std::is_trivially_copyable_v<TCandidate> && sizeof(TCandidate) <= 24);
+
+// Where the line that begins at from ends: its CR or LF, or the end.
+inline qsizetype FindLineEnd(QByteArrayView text, qsizetype from)
+{
+    const char* data = text.data();
+    const qsizetype size = text.size();
+#if defined(__SSE2__)
+    // One compare finds every byte up to CR; the few other control bytes
+    // among them are passed over one by one.
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; from + 16 <= size; from += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        for (uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, cr), a))); low != 0;
+             low &= low - 1) {
+            const qsizetype at = from + std::countr_zero(low);
+            if (data[at] == '\r' || data[at] == '\n')
+                return at;
+        }
+    }
+#endif
+    for (; from < size; ++from)
+        if (data[from] == '\r' || data[from] == '\n')
+            return from;
+    return size;
+}
 
 uint8_t ParagraphBytes(qsizetype bytes)
 {
@@ -983,8 +1012,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         all.back().NextBytes = ParagraphBytes(nextBytes);
     };
 
-    text.ForEachLine([&](qsizetype k, qsizetype start, QByteArrayView source) {
-        const qsizetype length = source.size();
+    const auto scanLine = [&](qsizetype k, qsizetype start, qsizetype length) {
         if (cancel && k % LinesPerCancelCheck == 0 && cancel->load(std::memory_order_relaxed)) {
             cancelled = true;
             return false;
@@ -1030,7 +1058,16 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
             return true;
         waiting = add(k, start, index, setOff, decoded, *match);
         return true;
-    });
+    };
+    // The lines walked here rather than through the text's own walk: in a
+    // book of short lines the finding of line ends is a good part of the
+    // scan, and inline it costs less.
+    for (qsizetype k = 0, start = 0; k < text.LineCount(); ++k) {
+        const qsizetype length = FindLineEnd(bytes, start) - start;
+        if (!scanLine(k, start, length))
+            break;
+        start = text.StartAfter(start, length);
+    }
     settle(0, false);
     if (cancelled) {
         scan.Cancelled = true;
