@@ -30,6 +30,8 @@ constexpr int MaxTitledBytes = 64;
 constexpr qsizetype LinesPerCancelCheck = 4096;
 // A run of this many headings with no text between them is a contents block.
 constexpr int ContentsRun = 4;
+// The lines at the start of a book that may be its title page.
+constexpr int32_t TitlePageLines = 20;
 // The same titled line this often is a running header.
 constexpr int RunningHeaderCopies = 3;
 
@@ -51,6 +53,10 @@ struct TCandidate {
     // Set off from the text before it by two blank lines or more.
     bool SetOff : 1 = false;
     bool SetAside : 1 = false;
+    // A blank line before it, and one after it as well: in a book whose
+    // paragraphs follow each other without one, that sets a title apart.
+    bool BlankBefore : 1 = false;
+    bool Isolated : 1 = false;
     // In the chosen list; set when the list is made.
     mutable bool Listed : 1 = false;
 };
@@ -383,11 +389,13 @@ bool HasStop(QByteArrayView line)
     static constexpr std::array<uint16_t, 8> stops { 0xA3AC, 0xA1A3, 0xA3BB, 0xA3A1, 0xA3BF, 0xA1AD, 0xA3BA, 0xA1A2 };
     const char* p = line.data();
     const qsizetype end = line.size();
-    // Sentences end in a stop or a closing quote (” A1B1): most lines of
-    // text are told by their last character.
+    // Sentences end in a stop, or in a stop and a closing quote (” A1B1):
+    // most lines of text are told by their last characters. A title may
+    // quote a phrase and end with the quote.
+    const auto isStop = [](uint16_t pair) { return std::find(stops.begin(), stops.end(), pair) != stops.end(); };
     if (end >= 2) {
         const uint16_t last = PairAt(line, end - 2);
-        if (last == 0xA1B1 || std::find(stops.begin(), stops.end(), last) != stops.end())
+        if (isStop(last) || (last == 0xA1B1 && end >= 4 && isStop(PairAt(line, end - 4))))
             return true;
     }
     for (qsizetype at = 0; at < end;) {
@@ -399,7 +407,7 @@ bool HasStop(QByteArrayView line)
             continue;
         }
         const qsizetype next = NextCharEnd(p, at, end);
-        if (next - at == 2 && std::find(stops.begin(), stops.end(), PairAt(line, at)) != stops.end())
+        if (next - at == 2 && isStop(PairAt(line, at)))
             return true;
         at = next;
     }
@@ -738,8 +746,8 @@ struct TChosen {
 class TStructure
 {
 public:
-    TStructure(
-        TCandidateList& all, const TTitles& titles, const TSourceText& text, int32_t nonBlankLines, int32_t setOffLines)
+    TStructure(TCandidateList& all, const TTitles& titles, const TSourceText& text, int32_t nonBlankLines,
+        int32_t setOffLines, int32_t isolatedLines)
         : FAll(all)
         , FTitles(titles)
         , FText(text)
@@ -747,6 +755,7 @@ public:
         // Where only a few lines are set off by more blank lines than the
         // paragraphs, the book marks its headings so.
         , FSetOffMarksHeadings(setOffLines >= 3 && setOffLines * 4 <= nonBlankLines)
+        , FIsolatedMarksHeadings(isolatedLines >= 3 && isolatedLines * 4 <= nonBlankLines)
     {
         SetAsideContents(FAll, FTitles);
         SetAsideRunningHeaders(FAll, FTitles);
@@ -786,6 +795,7 @@ public:
                 chosen.Rules.push_back(TChapterRule::Titled);
             ReserveLarge(chosen.Hits, chosen.Hits.size() + titled.Hits.size());
             chosen.Hits.insert(chosen.Hits.end(), titled.Hits.begin(), titled.Hits.end());
+            AddSections(chosen);
         }
         // Front and back matter comes with any structure; on its own it is
         // structure when there are a few of it.
@@ -884,6 +894,47 @@ private:
         return chosen;
     }
 
+    // Pieces divide themselves into sections numbered anew in each (一, 二
+    // ...; 一、标题; 第一幕): in a book of titled pieces, a run of one style
+    // that counts up from 1 within one piece, with text between its items,
+    // is that piece's sections.
+    void AddSections(TChosen& chosen) const
+    {
+        if (std::find(chosen.Rules.begin(), chosen.Rules.end(), TChapterRule::Titled) == chosen.Rules.end())
+            return;
+        std::vector<int32_t> pieces;
+        for (const TCandidate* c : chosen.List())
+            if (c->Rule == TChapterRule::Titled)
+                pieces.push_back(c->Line);
+        std::vector<const TCandidate*> sections;
+        std::vector<TChapterRule> rules;
+        for (const TChapterRule rule : { TChapterRule::NumberComma, TChapterRule::NumberDot, TChapterRule::HanziComma,
+                 TChapterRule::HanziSpace, TChapterRule::BareNumber, TChapterRule::Mu }) {
+            if (std::find(chosen.Rules.begin(), chosen.Rules.end(), rule) != chosen.Rules.end())
+                continue;
+            const auto hits = Hits(rule);
+            const size_t before = sections.size();
+            for (size_t i = 0; i < hits.size();) {
+                size_t end = i + 1;
+                while (end < hits.size() && hits[end]->Ordinal == hits[end - 1]->Ordinal + 1
+                    && Gap(*hits[end - 1], *hits[end]) >= 1)
+                    ++end;
+                const auto next = std::upper_bound(pieces.begin(), pieces.end(), hits[i]->Line);
+                const bool inOnePiece = next != pieces.begin() && (next == pieces.end() || *next > hits[end - 1]->Line);
+                if (hits[i]->Ordinal == 1 && end - i >= 2 && inOnePiece)
+                    sections.insert(sections.end(), hits.begin() + qsizetype(i), hits.begin() + qsizetype(end));
+                i = end;
+            }
+            if (sections.size() > before)
+                rules.push_back(rule);
+        }
+        if (sections.empty())
+            return;
+        chosen.Own(sections.size());
+        chosen.Hits.insert(chosen.Hits.end(), sections.begin(), sections.end());
+        chosen.Rules.insert(chosen.Rules.end(), rules.begin(), rules.end());
+    }
+
     // Where a list starts (again) right under a titled line, that line is
     // the title of the piece the list divides.
     void AddParentTitles(TChosen& chosen, std::span<const TCandidate* const> hits) const
@@ -922,22 +973,36 @@ private:
             keys.push_back(FTitles.Key(*c));
             copies.Add(keys.back());
         }
-        // The first line of a book is its name; an essay's title is its own.
+        // The first line of a book is its name, and the lines near the start
+        // that carry it again are its title page; an essay's title is its own.
+        QString name;
+        if (!titled.empty() && titled.front()->NonBlank == 0)
+            name = FTitles.View(*titled.front()).toString().remove(u'《').remove(u'》');
+        const auto onTitlePage = [&](const TCandidate& c) {
+            return c.NonBlank < TitlePageLines && name.size() >= 2 && FTitles.View(c).contains(name);
+        };
         for (size_t i = 0; i < titled.size(); ++i) {
             const TCandidate* c = titled[i];
-            if (c->NonBlank == 0 || copies.Count(keys[i]) > 1)
+            if (c->NonBlank == 0 || copies.Count(keys[i]) > 1 || onTitlePage(*c))
                 continue;
             const qsizetype chars = c->TitleUnits;
-            if (FSetOffMarksHeadings ? c->SetOff : c->NextBytes >= 60 && chars >= 2 && chars <= 20)
+            // A title that opens with a quotation may be a cry: only one set
+            // apart is taken.
+            const bool quoted = FTitles.View(*c).front() == u'“';
+            const bool marked = (FSetOffMarksHeadings && c->SetOff) || (FIsolatedMarksHeadings && c->Isolated);
+            const bool overParagraph
+                = !FSetOffMarksHeadings && !quoted && c->NextBytes >= 60 && chars >= 2 && chars <= 20;
+            if (marked || overParagraph)
                 hits.push_back(c);
         }
         // Essays are a few pages each: titles far apart are the odd inset
         // letter or poem of a novel.
+        const bool marks = FSetOffMarksHeadings || FIsolatedMarksHeadings;
         const double count = double(hits.size());
-        const double most = (FSetOffMarksHeadings ? 0.25 : 0.04) * double(FNonBlankLines);
+        const double most = (marks ? 0.25 : 0.04) * double(FNonBlankLines);
         if (count < 4 || count > most || count * 400 < double(FNonBlankLines))
             return chosen;
-        const TRuleJudgement j = Judge(hits, FSetOffMarksHeadings ? 1 : 4, FText, FTitles);
+        const TRuleJudgement j = Judge(hits, marks ? 1 : 4, FText, FTitles);
         if (j.Spacing < 0.8 || j.Coverage < 0.5)
             return chosen;
         chosen.Rules = { TChapterRule::Titled };
@@ -950,6 +1015,7 @@ private:
     const TSourceText& FText;
     int32_t FNonBlankLines = 0;
     bool FSetOffMarksHeadings = false;
+    bool FIsolatedMarksHeadings = false;
     std::array<std::vector<TCandidate*>, ChapterRuleCount> FByRule;
     std::array<TRuleJudgement, ChapterRuleCount> FJudged;
 };
@@ -964,7 +1030,9 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
     bool cancelled = false;
     int32_t nonBlank = 0;
     int32_t setOffLines = 0;
+    int32_t isolatedLines = 0;
     int blanksBefore = 2; // the first line is set off
+    bool lastBlankBefore = false; // the last non-blank line had a blank one before it
     bool waiting = false; // the last candidate waits for the next line's length
     // A short line that can only be an essay's title is decoded once the
     // next line says it may be one: set off, over a paragraph or over a list.
@@ -976,12 +1044,13 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         qsizetype Start = 0;
         int32_t NonBlank = 0;
         bool SetOff = false;
+        bool BlankBefore = false;
     } pending;
     TLineDecoder lineDecoder;
     TLineDecoder pendingDecoder;
     TTitles titles;
 
-    const auto add = [&](qsizetype k, qsizetype start, int32_t index, bool setOff, QStringView decoded,
+    const auto add = [&](qsizetype k, int32_t index, bool setOff, bool blankBefore, QStringView decoded,
                          const THeadingMatch& match) {
         TCandidate& c = all.emplace_back();
         if (!titles.Add(decoded, c)) {
@@ -995,21 +1064,34 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         c.Rule = match.Rule;
         c.NumberOnly = match.NumberOnly;
         c.SetOff = setOff;
+        c.BlankBefore = blankBefore;
         return true;
     };
-    const auto settle = [&](qsizetype nextBytes, bool nextIsList) {
+    const auto settle = [&](qsizetype nextBytes, bool nextIsList, bool blankAfter) {
         if (!pending.Active)
             return;
         pending.Active = false;
-        if (!pending.SetOff && nextBytes < 60 && !nextIsList)
+        const bool isolated = pending.BlankBefore && blankAfter;
+        if (!pending.SetOff && !isolated && nextBytes < 60 && !nextIsList)
             return;
         const QStringView decoded = pendingDecoder.Decode(pending.Line);
         const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
         if (!match)
             return;
-        if (!add(pending.Index, pending.Start, pending.NonBlank, pending.SetOff, decoded, *match))
+        if (!add(pending.Index, pending.NonBlank, pending.SetOff, pending.BlankBefore, decoded, *match))
             return;
         all.back().NextBytes = ParagraphBytes(nextBytes);
+        all.back().Isolated = isolated;
+    };
+    // The line before this one, when it was a candidate, learns what follows it.
+    const auto follow = [&](qsizetype bytes, bool blankBefore) {
+        if (waiting) {
+            all.back().NextBytes = ParagraphBytes(bytes);
+            all.back().Isolated = all.back().BlankBefore && blankBefore;
+        }
+        waiting = false;
+        isolatedLines += lastBlankBefore && blankBefore ? 1 : 0;
+        lastBlankBefore = blankBefore;
     };
 
     const auto scanLine = [&](qsizetype k, qsizetype start, qsizetype length) {
@@ -1023,10 +1105,8 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         }
         // Body paragraphs are long: most lines end here.
         if (length > MaxHeadingBytes + 64) {
-            if (waiting)
-                all.back().NextBytes = ParagraphBytes(length);
-            waiting = false;
-            settle(length, false);
+            follow(length, blanksBefore > 0);
+            settle(length, false, blanksBefore > 0);
             ++nonBlank;
             setOffLines += blanksBefore >= 2 ? 1 : 0;
             blanksBefore = 0;
@@ -1037,26 +1117,25 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
             ++blanksBefore;
             return true;
         }
-        if (waiting)
-            all.back().NextBytes = ParagraphBytes(line.size());
-        waiting = false;
+        const bool blankBefore = blanksBefore > 0;
+        follow(line.size(), blankBefore);
         const int32_t index = nonBlank++;
         const bool setOff = blanksBefore >= 2;
         setOffLines += setOff ? 1 : 0;
         blanksBefore = 0;
         if (line.size() > MaxHeadingBytes || !MayBeginHeading(line)) {
-            settle(line.size(), false);
+            settle(line.size(), false, blankBefore);
             if (line.size() <= MaxTitledBytes && !HasStop(line))
-                pending = { true, line, k, start, index, setOff };
+                pending = { true, line, k, start, index, setOff, blankBefore };
             return true;
         }
         const QStringView decoded = lineDecoder.Decode(line);
         const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
-        settle(
-            line.size(), match && match->Rule >= TChapterRule::NumberComma && match->Rule <= TChapterRule::BareNumber);
+        settle(line.size(),
+            match && match->Rule >= TChapterRule::NumberComma && match->Rule <= TChapterRule::BareNumber, blankBefore);
         if (!match)
             return true;
-        waiting = add(k, start, index, setOff, decoded, *match);
+        waiting = add(k, index, setOff, blankBefore, decoded, *match);
         return true;
     };
     // The lines walked here rather than through the text's own walk: in a
@@ -1068,13 +1147,13 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
             break;
         start = text.StartAfter(start, length);
     }
-    settle(0, false);
+    settle(0, false, false);
     if (cancelled) {
         scan.Cancelled = true;
         return scan;
     }
 
-    const TStructure structure(all, titles, text, nonBlank, setOffLines);
+    const TStructure structure(all, titles, text, nonBlank, setOffLines, isolatedLines);
     const TChosen chosen = structure.Choose();
     // Every rule of the list has headings in it: the levels follow from the
     // rules.

@@ -142,6 +142,8 @@ bool IsUnitWord(QChar unit, QChar next)
         return next == u'轴';
     case u'话':
         return next == u'说' || next == u'题';
+    case u'幕':
+        return next == u'后' || next == u'僚' || next == u'布';
     default:
         return false;
     }
@@ -281,30 +283,32 @@ bool TitleFits(QStringView rest)
     return ReadsAsBareTitle(rest);
 }
 
-// The place of a heading unit in NumberedUnits; -1 for any other character.
-qsizetype UnitIndex(QChar c)
+// The rule of a heading unit; nothing for any other character.
+std::optional<TChapterRule> UnitRule(QChar c)
 {
     switch (c.unicode()) {
     case u'章':
-        return 0;
+        return TChapterRule::Zhang;
     case u'回':
-        return 1;
+        return TChapterRule::Hui;
     case u'节':
-        return 2;
+        return TChapterRule::Jie;
     case u'卷':
-        return 3;
+        return TChapterRule::Juan;
     case u'集':
-        return 4;
+        return TChapterRule::Ji;
     case u'部':
-        return 5;
+        return TChapterRule::Bu;
     case u'篇':
-        return 6;
+        return TChapterRule::Pian;
     case u'编':
-        return 7;
+        return TChapterRule::Bian;
     case u'话':
-        return 8;
+        return TChapterRule::Hua;
+    case u'幕':
+        return TChapterRule::Mu;
     default:
-        return -1;
+        return std::nullopt;
     }
 }
 
@@ -320,15 +324,15 @@ std::optional<THeadingMatch> MatchNumbered(QStringView line)
     const qsizetype unitAt = 1 + end;
     if (unitAt >= line.size())
         return std::nullopt;
-    const qsizetype unit = UnitIndex(line[unitAt]);
-    if (unit < 0)
+    const std::optional<TChapterRule> unit = UnitRule(line[unitAt]);
+    if (!unit)
         return std::nullopt;
     const QStringView rest = line.mid(unitAt + 1);
     if (!rest.isEmpty() && IsUnitWord(line[unitAt], rest[0]))
         return std::nullopt;
     if (!TitleFits(rest))
         return std::nullopt;
-    THeadingMatch match { static_cast<TChapterRule>(unit), value, TrimBlanks(rest).isEmpty() };
+    THeadingMatch match { *unit, value, TrimBlanks(rest).isEmpty() };
     if (const QStringView title = TrimBlanks(rest); !title.isEmpty() && title.size() <= 5 && IsBlank(rest.front()))
         match.Part = ParseChapterNumber(title);
     // "第一卷 第三章 标题": the chapter is what the line opens.
@@ -365,10 +369,10 @@ std::optional<THeadingMatch> QuickNumbered(QStringView line)
     } else {
         value = ParseChapterNumber(line.sliced(1, at - 1));
     }
-    const qsizetype unit = UnitIndex(p[at]);
-    if (value < 0 || unit < 0 || IsVolumeRule(static_cast<TChapterRule>(unit)))
+    const std::optional<TChapterRule> unit = UnitRule(p[at]);
+    if (value < 0 || !unit || IsVolumeRule(*unit))
         return std::nullopt;
-    THeadingMatch match { static_cast<TChapterRule>(unit), value, at + 1 == size };
+    THeadingMatch match { *unit, value, at + 1 == size };
     if (match.NumberOnly)
         return match;
     const qsizetype restAt = at + 1;
@@ -663,9 +667,13 @@ std::optional<THeadingMatch> MatchTitled(QStringView line)
     }
     if (han < 1 || numerals * 2 >= int(line.size()) || !Balanced(line))
         return std::nullopt;
-    // A subtitle, an aside or a cry in quotes, not a title of its own.
-    static const QString refusedStarts = QStringLiteral("—（(-“\"「『‘");
+    // A subtitle, an aside or a cry in quotes, not a title of its own; a
+    // title may quote a phrase ("“以眼还眼”", "“文艺大众化”批评"), which
+    // the choice of a book's list takes only from lines set apart.
+    static const QString refusedStarts = QStringLiteral("—（(-\"「『‘");
     if (refusedStarts.contains(line.front()) || line.contains(u"——"))
+        return std::nullopt;
+    if (line.front() == u'“' && line.indexOf(u'”') < 3)
         return std::nullopt;
     // An item of a list, or a numbered heading, its rule refused.
     if (IsNumeral(line.front()) && line.size() > 1 && (IsSeparator(line[1]) || IsBlank(line[1])))
@@ -702,6 +710,8 @@ QString ChapterRuleName(TChapterRule rule)
         return QStringLiteral("单独的数字");
     case TChapterRule::Titled:
         return QStringLiteral("篇名");
+    case TChapterRule::Mu:
+        return QStringLiteral("第N幕");
     default:
         return QStringLiteral("第N") + NumberedUnits[int(rule)];
     }
@@ -711,7 +721,7 @@ namespace
 {
 constexpr std::array<const char*, ChapterRuleCount> RuleKeys { "zhang", "hui", "jie", "juan", "ji", "bu", "pian",
     "bian", "hua", "chapter", "volume-title", "special", "number-comma", "number-dot", "hanzi-comma", "hanzi-space",
-    "marked", "number-after", "bare-number", "titled" };
+    "marked", "number-after", "bare-number", "titled", "mu" };
 }
 
 QString ChapterRuleKey(TChapterRule rule)

@@ -32,8 +32,9 @@ enum class TChapterRule : int8_t {
     NumberAfter, // 标题（12）
     BareNumber, // 一, 12 alone on a line
     Titled, // an essay's title: short, no number, no punctuation
+    Mu, // 第N幕, the act of a play: only ever a section of a piece
 };
-constexpr int ChapterRuleCount = 20;
+constexpr int ChapterRuleCount = 21;
 
 // How the rule menu names a rule: "第N章", "一、标题" ...
 QString ChapterRuleName(TChapterRule rule);
