@@ -162,6 +162,30 @@ INSTANTIATE_TEST_SUITE_P(Books, ChapterFixtureTest,
                 QStringLiteral("第四章 丁") } }),
     [](const testing::TestParamInfo<TChapterCase>& info) { return std::string(info.param.Name); });
 
+// An essay collection whose pieces are set apart by a blank line on either
+// side while its paragraphs follow each other: titles over a short line or
+// quoting a phrase, sections numbered anew in each piece, the acts of a
+// play; the title page is no piece.
+TEST(ChapterEssayTest, PiecesSetApartByBlankLinesWithTheirSections)
+{
+    const QStringList lines { QStringLiteral("《散记》"), {}, QStringLiteral("散记"),
+        QStringLiteral("本书收短文七篇。"), {}, QStringLiteral("“以眼还眼”"), {}, Body, Body2, Body3, {},
+        QStringLiteral("答编者信"), {}, QStringLiteral("编辑先生："), Body, Body2, {}, QStringLiteral("病后杂谈"), {},
+        QStringLiteral("一"), Body, QStringLiteral("二"), Body2, QStringLiteral("三"), Body3, {},
+        QStringLiteral("说“面子”"), {}, Body, Body2, Body3, {}, QStringLiteral("记创造社"), {},
+        QStringLiteral("一　张资平"), Body, Body2, QStringLiteral("二　郭沫若"), Body3, Body, {},
+        QStringLiteral("勘太和熊治"), {}, QStringLiteral("第一幕　家里"), Body, Body2, QStringLiteral("第二幕　船中"),
+        Body3, Body, {}, QStringLiteral("随便翻翻"), {}, Body, Body2, Body3 };
+    const TSourceText text(TextFromGbk(ToGbk(lines.join(QStringLiteral("\r\n")))).Text);
+    const TChapterScan scan = DetectChapters(text);
+    EXPECT_EQ(Titles(scan.Headings),
+        QStringList({ QStringLiteral("“以眼还眼”"), QStringLiteral("答编者信"), QStringLiteral("病后杂谈"),
+            QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("说“面子”"),
+            QStringLiteral("记创造社"), QStringLiteral("一　张资平"), QStringLiteral("二　郭沫若"),
+            QStringLiteral("勘太和熊治"), QStringLiteral("第一幕　家里"), QStringLiteral("第二幕　船中"),
+            QStringLiteral("随便翻翻") }));
+}
+
 TEST(ChapterContentsTest, ContentsBlockIsSetAsideAndTheBodyListed)
 {
     QStringList lines { QStringLiteral("=目录") };

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, HeadingLineTest,
         TLineCase { "ExtraWithTitle", u"番外：后日谈", R::Special },
         TLineCase { "AfterwordWordInText", u"后记得他说过的话", R::Titled },
         TLineCase { "EssayTitle", u"读《拉奥孔》", R::Titled }, TLineCase { "Speech", u"“走吧！”", std::nullopt },
+        TLineCase { "QuotingTitle", u"“文艺大众化”批评", R::Titled }, TLineCase { "Cry", u"“啊”", std::nullopt },
+        TLineCase { "Act", u"第一幕　勘太家里", R::Mu, 1 },
         TLineCase { "HalfALine", u"传》宣公十二年）", std::nullopt },
         TLineCase { "Date", u"一九八四年十一月", std::nullopt }),
     [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
