@@ -187,6 +187,19 @@ private:
     size_t FSize = 0;
 };
 
+// What the scan learns of its candidates as it takes them, so that the
+// choice need not walk millions of them again for it.
+struct TScanFacts {
+    // A run of ContentsRun candidates with no text between them.
+    bool AnyRun = false;
+    size_t Run = 0;
+    // Candidates of each rule.
+    std::array<size_t, ChapterRuleCount> Counts {};
+    // Those that may be a running header (when no contents block is set
+    // aside before): no number, or right under the candidate before.
+    std::vector<size_t> MayBeHeaders;
+};
+
 // The working form decoded without making a QString: every single byte and
 // byte pair, decoded once by FromGbk itself, so a line reads the same either
 // way. Pair holds (lead - 0x81) * 256 + trail.
@@ -550,16 +563,21 @@ TRuleJudgement Judge(
 // A run of headings with no text between them, whose titles come again
 // elsewhere or that is too long to be anything but a list, is a contents
 // block.
-void SetAsideContents(TCandidateList& all, const TTitles& titles)
+bool MayBeHeader(TCandidateList& all, size_t i)
+{
+    const TCandidate& c = all[i];
+    if (c.NumberOnly || c.SetAside)
+        return false;
+    return c.Ordinal < 0 || (i > 0 && Gap(all[i - 1], c) <= 2);
+}
+
+// Returns whether it set any aside.
+bool SetAsideContents(TCandidateList& all, const TTitles& titles, const TScanFacts& facts)
 {
     // Most books have no run at all: count copies only for one that has.
-    bool anyRun = false;
-    for (size_t i = 0, run = 1; i + 1 < all.size() && !anyRun; ++i) {
-        run = Gap(all[i], all[i + 1]) == 0 ? run + 1 : 1;
-        anyRun = run >= size_t(ContentsRun);
-    }
-    if (!anyRun)
-        return;
+    if (!facts.AnyRun)
+        return false;
+    bool setAside = false;
     std::vector<uint64_t> keys;
     ReserveLarge(keys, all.size());
     TCopies copies(all.size());
@@ -595,39 +613,40 @@ void SetAsideContents(TCandidateList& all, const TTitles& titles)
                     --last;
                 for (size_t i = begin; i < last; ++i)
                     all[i].SetAside = true;
+                setAside = setAside || last > begin;
             }
         }
         begin = end;
     }
+    return setAside;
 }
 
 // A titled line repeated under the headings (the book's name, a site's
 // banner) is a running header. Lines of a number alone may repeat where the
 // numbering starts again.
-void SetAsideRunningHeaders(TCandidateList& all, const TTitles& titles)
+// A header sits right under a heading, or is a line with no number that
+// comes again and again: only those are counted. mayBeHeaders are they,
+// unless contents were set aside since.
+void SetAsideRunningHeaders(
+    TCandidateList& all, const TTitles& titles, const std::vector<size_t>& mayBeHeaders, bool contentsSetAside)
 {
-    // A header sits right under a heading, or is a line with no number that
-    // comes again and again: only those are counted.
-    const auto mayBeHeader = [&all](size_t i) {
-        const TCandidate& c = all[i];
-        if (c.NumberOnly || c.SetAside)
-            return false;
-        return c.Ordinal < 0 || (i > 0 && Gap(all[i - 1], c) <= 2);
-    };
     std::vector<size_t> counted;
-    std::vector<uint64_t> keys;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (mayBeHeader(i)) {
-            counted.push_back(i);
-            keys.push_back(titles.Key(all[i]));
-        }
+    if (contentsSetAside) {
+        for (size_t i = 0; i < all.size(); ++i)
+            if (MayBeHeader(all, i))
+                counted.push_back(i);
     }
-    TCopies copies(counted.size());
+    const std::vector<size_t>& indexes = contentsSetAside ? counted : mayBeHeaders;
+    std::vector<uint64_t> keys;
+    keys.reserve(indexes.size());
+    for (size_t i : indexes)
+        keys.push_back(titles.Key(all[i]));
+    TCopies copies(indexes.size());
     for (uint64_t key : keys)
         copies.Add(key);
-    for (size_t k = 0; k < counted.size(); ++k)
+    for (size_t k = 0; k < indexes.size(); ++k)
         if (copies.Count(keys[k]) >= RunningHeaderCopies)
-            all[counted[k]].SetAside = true;
+            all[indexes[k]].SetAside = true;
 }
 
 // The middle one of the gaps between hits (the upper middle of an even
@@ -746,8 +765,8 @@ struct TChosen {
 class TStructure
 {
 public:
-    TStructure(TCandidateList& all, const TTitles& titles, const TSourceText& text, int32_t nonBlankLines,
-        int32_t setOffLines, int32_t isolatedLines)
+    TStructure(TCandidateList& all, const TScanFacts& facts, const TTitles& titles, const TSourceText& text,
+        int32_t nonBlankLines, int32_t setOffLines, int32_t isolatedLines)
         : FAll(all)
         , FTitles(titles)
         , FText(text)
@@ -757,13 +776,10 @@ public:
         , FSetOffMarksHeadings(setOffLines >= 3 && setOffLines * 4 <= nonBlankLines)
         , FIsolatedMarksHeadings(isolatedLines >= 3 && isolatedLines * 4 <= nonBlankLines)
     {
-        SetAsideContents(FAll, FTitles);
-        SetAsideRunningHeaders(FAll, FTitles);
-        std::array<size_t, ChapterRuleCount> counts {};
-        for (const TCandidate& c : FAll)
-            counts[size_t(c.Rule)] += c.SetAside ? 0 : 1;
-        for (size_t r = 0; r < counts.size(); ++r)
-            ReserveLarge(FByRule[r], counts[r]);
+        const bool contentsSetAside = SetAsideContents(FAll, FTitles, facts);
+        SetAsideRunningHeaders(FAll, FTitles, facts.MayBeHeaders, contentsSetAside);
+        for (size_t r = 0; r < facts.Counts.size(); ++r)
+            ReserveLarge(FByRule[r], facts.Counts[r]);
         for (TCandidate& c : FAll)
             if (!c.SetAside)
                 FByRule[size_t(c.Rule)].push_back(&c);
@@ -1027,6 +1043,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
     TChapterScan scan;
     const QByteArrayView bytes = text.Text;
     TCandidateList all;
+    TScanFacts facts;
     bool cancelled = false;
     int32_t nonBlank = 0;
     int32_t setOffLines = 0;
@@ -1065,6 +1082,12 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         c.NumberOnly = match.NumberOnly;
         c.SetOff = setOff;
         c.BlankBefore = blankBefore;
+        const size_t at = all.size() - 1;
+        facts.Run = at > 0 && Gap(all[at - 1], c) == 0 ? facts.Run + 1 : 1;
+        facts.AnyRun = facts.AnyRun || facts.Run >= size_t(ContentsRun);
+        ++facts.Counts[size_t(c.Rule)];
+        if (MayBeHeader(all, at))
+            facts.MayBeHeaders.push_back(at);
         return true;
     };
     const auto settle = [&](qsizetype nextBytes, bool nextIsList, bool blankAfter) {
@@ -1153,7 +1176,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         return scan;
     }
 
-    const TStructure structure(all, titles, text, nonBlank, setOffLines, isolatedLines);
+    const TStructure structure(all, facts, titles, text, nonBlank, setOffLines, isolatedLines);
     const TChosen chosen = structure.Choose();
     // Every rule of the list has headings in it: the levels follow from the
     // rules.
