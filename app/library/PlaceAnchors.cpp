@@ -387,14 +387,12 @@ private:
     qsizetype FDistance = 0;
 };
 
-// The best landing that verify accepts among the hits of needle, looked for
-// in windows widening around predicted until they reach that far on either
-// side, or cover the whole text.
-std::optional<TLanding> SearchAround(
-    const QByteArray& text, const QByteArray& needle, qsizetype predicted, qsizetype reach, const TVerify& verify)
+// The best landing that verify accepts among the hits of the needles (the
+// forms of one piece of text), looked for in windows widening around
+// predicted until they reach that far on either side, or cover the text.
+std::optional<TLanding> SearchAround(const QByteArray& text, const std::vector<QByteArray>& needles,
+    qsizetype predicted, qsizetype reach, const TVerify& verify)
 {
-    if (needle.isEmpty())
-        return std::nullopt;
     const qsizetype size = text.size();
     predicted = std::clamp<qsizetype>(predicted, 0, size);
     const char* data = text.constData();
@@ -404,19 +402,23 @@ std::optional<TLanding> SearchAround(
         const qsizetype lo = std::max<qsizetype>(0, predicted - window);
         const qsizetype hi = std::min(size, predicted + window);
         TBestLanding best(predicted);
-        int hits = 0;
-        // The part left of what was searched, then the part right of it;
-        // the needle may straddle either edge.
-        const std::pair<qsizetype, qsizetype> parts[]
-            = { { lo, std::min(size, doneLo + needle.size() - 1) }, { std::max(lo, doneHi - needle.size() + 1), hi } };
-        for (const auto& [from, to] : parts) {
-            for (const char* at = data + from; at < data + to && hits < MaxHitsPerWindow;) {
-                const char* found = FindBytes(at, data + to, needle);
-                if (found == data + to)
-                    break;
-                ++hits;
-                at = found + 1;
-                best.Offer(verify(found - data));
+        for (const QByteArray& needle : needles) {
+            if (needle.isEmpty())
+                continue;
+            int hits = 0;
+            // The part left of what was searched, then the part right of it;
+            // the needle may straddle either edge.
+            const std::pair<qsizetype, qsizetype> parts[] = { { lo, std::min(size, doneLo + needle.size() - 1) },
+                { std::max(lo, doneHi - needle.size() + 1), hi } };
+            for (const auto& [from, to] : parts) {
+                for (const char* at = data + from; at < data + to && hits < MaxHitsPerWindow;) {
+                    const char* found = FindBytes(at, data + to, needle);
+                    if (found == data + to)
+                        break;
+                    ++hits;
+                    at = found + 1;
+                    best.Offer(verify(found - data));
+                }
             }
         }
         if (best.Best())
@@ -501,6 +503,8 @@ public:
         FScan.Run(FSource.Text);
     }
 
+    bool HasScanned() const { return FScan.HasRun(); }
+
     std::optional<TLanding> ScannedByAfter(const TTextAnchor& anchor, qsizetype predicted) const
     {
         const TAnchorChars after = AnchorChars(anchor.After, FFold);
@@ -538,10 +542,7 @@ public:
 private:
     std::optional<TLanding> Near(const std::vector<QByteArray>& forms, TGuess guess, const TVerify& verify) const
     {
-        TBestLanding best(guess.At);
-        for (const QByteArray& form : forms)
-            best.Offer(SearchAround(FSource.Text, form, guess.At, guess.Reach, verify));
-        return best.Best();
+        return SearchAround(FSource.Text, forms, guess.At, guess.Reach, verify);
     }
 
     std::optional<TLanding> Scanned(
@@ -744,29 +745,39 @@ TCarriedPlace CarryPlaceOver(const TBookAnchors& old, const TPages& pages)
 
     // First each position by the text right after it, near where it is
     // expected: an edition of the same book finds most of them at once.
-    // Another book finds none; a few are tried.
+    // Another book finds none; after a few it is given up, and never costs
+    // a pass over the whole text. The first one, nearest the top where a
+    // shift is least, is looked for in proportion to how far in it is.
     int searched = 0;
     for (TTrip* trip : order) {
         if (searched++ == MaxSearchesInVain && !AnyFound(trips))
-            break;
-        trip->Landing = finder.ByAfter(*trip->Anchor, 0, Predicted(trips, *trip->Anchor));
+            return carried;
+        TGuess guess = Predicted(trips, *trip->Anchor);
+        if (searched == 1)
+            guess.Reach += std::min(trip->Anchor->At / 8, MaxSpread);
+        trip->Landing = finder.ByAfter(*trip->Anchor, 0, guess);
     }
-    if (AnyFound(trips)) {
-        for (TTrip* trip : order) {
-            for (size_t k = 1; !trip->Landing && k < MaxNeedlesEach; ++k)
-                trip->Landing = finder.ByAfter(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
-            for (size_t k = 0; !trip->Landing && k < MaxNeedlesEach; ++k)
-                trip->Landing = finder.ByBefore(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
-        }
+    if (!AnyFound(trips))
+        return carried;
+    for (TTrip* trip : order) {
+        for (size_t k = 1; !trip->Landing && k < MaxNeedlesEach; ++k)
+            trip->Landing = finder.ByAfter(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
+        for (size_t k = 0; !trip->Landing && k < MaxNeedlesEach; ++k)
+            trip->Landing = finder.ByBefore(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
     }
-    // What was not found near: one pass over the whole text looks for all of
-    // it at once, the paragraph ends before it too, so another book, or an
-    // edition whose text moved far, costs one pass, not one per position.
-    std::vector<const TTextAnchor*> lost;
-    for (const TTrip* trip : order)
-        if (!trip->Landing)
-            lost.push_back(trip->Anchor);
-    if (!lost.empty()) {
+    // The same book: what was not found near is looked for in one pass over
+    // the whole text, all of it at once, the paragraph ends before it too.
+    const auto lostTrips = [&] {
+        std::vector<const TTextAnchor*> lost;
+        for (const TTrip* trip : order)
+            if (!trip->Landing)
+                lost.push_back(trip->Anchor);
+        return lost;
+    };
+    const auto scanLost = [&] {
+        const std::vector<const TTextAnchor*> lost = lostTrips();
+        if (lost.empty() || finder.HasScanned())
+            return;
         finder.Scan(lost);
         for (TTrip* trip : order) {
             if (!trip->Landing)
@@ -774,24 +785,32 @@ TCarriedPlace CarryPlaceOver(const TBookAnchors& old, const TPages& pages)
             if (!trip->Landing)
                 trip->Landing = finder.ScannedByBefore(*trip->Anchor, Predicted(trips, *trip->Anchor).At);
         }
-    }
+    };
     // Another book may share a few lines with this one (a site's header on
     // top of both, filler lines): at least half of the positions must be
     // found by their own text, and one of them in one place only.
-    const auto own = std::count_if(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
-    const bool unique = std::any_of(
-        trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value() && t.Landing->Unique; });
-    if (own * 2 < qsizetype(trips.size()) || !unique)
+    const auto sameBook = [&] {
+        const auto own
+            = std::count_if(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
+        const bool unique = std::any_of(
+            trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value() && t.Landing->Unique; });
+        return own * 2 >= qsizetype(trips.size()) && unique;
+    };
+    if (!sameBook())
+        scanLost();
+    if (!sameBook())
         return carried;
     carried.Found = true;
-    for (TTrip* trip : order) {
-        for (size_t k = 0; !trip->Landing && k < trip->Anchor->Back.size(); ++k) {
-            const TGuess guess = Predicted(trips, *trip->Anchor);
-            trip->Landing = finder.ByBack(trip->Anchor->Back[k], guess);
-            if (!trip->Landing)
-                trip->Landing = finder.ScannedByBack(trip->Anchor->Back[k], guess.At);
-        }
-    }
+    // A position whose own text is gone goes to the nearest paragraph end
+    // before it that survived, looked for near; one moved far, or whose
+    // paragraphs went with it, is looked for in the pass.
+    for (TTrip* trip : order)
+        for (size_t k = 0; !trip->Landing && k < trip->Anchor->Back.size(); ++k)
+            trip->Landing = finder.ByBack(trip->Anchor->Back[k], Predicted(trips, *trip->Anchor));
+    scanLost();
+    for (TTrip* trip : order)
+        for (size_t k = 0; !trip->Landing && k < trip->Anchor->Back.size(); ++k)
+            trip->Landing = finder.ScannedByBack(trip->Anchor->Back[k], Predicted(trips, *trip->Anchor).At);
 
     auto pageOf = [&](const TTrip& trip) { return PageOfSourcePos(pages, finder.PosOf(trip.Landing->Land)); };
     for (const TTrip& trip : trips)
