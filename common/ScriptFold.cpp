@@ -1,5 +1,8 @@
 #include "common/ScriptFold.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <opencc/Config.hpp>
 #include <opencc/Conversion.hpp>
 #include <opencc/ConversionChain.hpp>
@@ -24,17 +27,24 @@ std::optional<char32_t> OneChar(const std::string& utf8)
 }
 
 // The one-character entries of one of OpenCC's dictionaries. OpenCC opens a
-// dictionary only through a configuration, so one is made naming it alone;
-// its file is looked for in dataDir, then in OpenCC's own folder.
+// dictionary only through a configuration, so one is made naming it alone.
 QHash<char32_t, char32_t> CharacterMap(const QString& dataDir, const char* file)
 {
     QHash<char32_t, char32_t> map;
-    const std::string dict = std::string(R"({"type":"ocd2","file":")") + file + "\"}";
+    QString path = QString::fromLatin1(file);
+    if (!dataDir.isEmpty()) {
+        path = QDir(dataDir).filePath(path);
+        if (!QFileInfo::exists(path))
+            return map;
+    }
+    // A bare name is looked for in OpenCC's own folder.
+    path.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    const std::string dict = std::string(R"({"type":"ocd2","file":")") + path.toStdString() + "\"}";
     const std::string json
         = R"({"segmentation":{"type":"mmseg","dict":)" + dict + R"(},"conversion_chain":[{"dict":)" + dict + "}]}";
     try {
         opencc::Config config;
-        const opencc::ConverterPtr converter = config.NewFromString(json, dataDir.toStdString());
+        const opencc::ConverterPtr converter = config.NewFromString(json, std::string());
         const auto conversions = converter->GetConversionChain()->GetConversions();
         if (conversions.size() != 1)
             return map;

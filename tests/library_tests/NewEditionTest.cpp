@@ -1,7 +1,9 @@
 #include "app/library/AnchorStore.h"
 #include "app/library/BookDocument.h"
 #include "app/library/SourceText.h"
+#include "common/CH_Functions.h"
 #include "common/Gbk.h"
+#include "common/ScriptFold.h"
 #include "support/Corpus.h"
 
 #include <QDir>
@@ -45,7 +47,7 @@ QStringList BookLines(const QString& book)
     return lines;
 }
 
-enum class TForm { Gbk, Utf8, Utf8NoMark, Utf16Le };
+enum class TForm { Gbk, Utf8, Utf8NoMark, Utf16Le, Big5 };
 
 // An edition as a site would serve it.
 struct TEdition {
@@ -65,6 +67,8 @@ QByteArray Bytes(const TEdition& edition)
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case TForm::Utf8NoMark:
         return text.toUtf8();
+    case TForm::Big5:
+        return EncodeText(text, "Big5");
     case TForm::Utf16Le:
         break;
     }
@@ -146,6 +150,14 @@ TEdition Gbk(const QStringList& lines)
     return { lines, TForm::Gbk, true };
 }
 
+// The book as a site serving Traditional characters converts it.
+QStringList Traditional(QStringList lines)
+{
+    for (QString& line : lines)
+        line = FromGbk(ToTraditional(ToGbk(line)));
+    return lines;
+}
+
 const TEditionCase EditionCases[] = {
     { "AppendedChapters", [](const QStringList& b) { return Gbk(Earlier(b)); },
         [](const QStringList& b, const QStringList&, int) { return Gbk(b); } },
@@ -186,6 +198,22 @@ const TEditionCase EditionCases[] = {
         [](const QStringList& b, const QStringList& old, int marked) {
             return Gbk(WithTypos(old, marked) + b.mid(old.size()));
         } },
+    { "SimplifiedToTraditional", [](const QStringList& b) { return Gbk(Earlier(b)); },
+        [](const QStringList&, const QStringList& old, int) { return Gbk(Traditional(old)); } },
+    { "GbkToBig5Traditional", [](const QStringList& b) { return Gbk(Earlier(b)); },
+        [](const QStringList& b, const QStringList& old, int) {
+            return TEdition { Traditional(old + b.mid(old.size(), 40)), TForm::Big5, true };
+        } },
+    { "Big5TraditionalToGbkSimplified",
+        [](const QStringList& b) {
+            return TEdition { Traditional(Earlier(b)), TForm::Big5, true };
+        },
+        [](const QStringList& b, const QStringList&, int) { return Gbk(b); } },
+    { "TraditionalWithCharactersChanged", [](const QStringList& b) { return Gbk(Earlier(b)); },
+        [](const QStringList& b, const QStringList& old, int marked) {
+            return TEdition { Traditional(WithAdverts(WithTypos(old, marked), 9) + b.mid(old.size())), TForm::Utf8,
+                false };
+        } },
     // What a site does between two downloads, all at once.
     { "HeaderAdvertsCrLfUtf8AndNewChapter",
         [](const QStringList& b) {
@@ -219,14 +247,15 @@ const TEditionCase EditionCases[] = {
         TExpect::Approximated },
 };
 
-// Characters anchors compare, of display lines [first, first + count) of page.
+// Characters anchors compare, of display lines [first, first + count) of
+// page, in one script.
 QString KeptLines(const TPages& pages, size_t page, int first, int count)
 {
     QString text;
     const TOnePage& p = pages[page];
     for (int i = std::max(0, first); i < std::min(p.Lines.count(), first + count); ++i)
         text += FromGbk(p.Lines.at(i));
-    return AnchorText(text);
+    return SharedScriptFold().Simplified(AnchorText(text));
 }
 
 // The first characters of the text from display line `line` of page on.
@@ -258,11 +287,20 @@ int LineHoldingExactly(const TPages& pages, size_t page, const QString& text)
     return int(std::upper_bound(lineStarts.begin(), lineStarts.end(), at) - lineStarts.begin()) - 1;
 }
 
-// The same, for text that may have had its characters changed as WithTypos does.
+// The same, for text that may have had its characters changed as WithTypos
+// does, or lost one that the new edition's encoding cannot hold (Big5 has no
+// "着" or "裏"): gone, or a substitute in its place.
 int LineHolding(const TPages& pages, size_t page, const QString& text)
 {
-    const int line = LineHoldingExactly(pages, page, text);
-    return line >= 0 ? line : LineHoldingExactly(pages, page, WithTypos(text, true));
+    int line = LineHoldingExactly(pages, page, text);
+    if (line < 0)
+        line = LineHoldingExactly(pages, page, WithTypos(text, true));
+    for (qsizetype i = 0; line < 0 && i < text.size(); ++i) {
+        line = LineHoldingExactly(pages, page, QString(text).remove(i, 1));
+        if (line < 0)
+            line = LineHoldingExactly(pages, page, QString(text).replace(i, 1, u'?'));
+    }
+    return line;
 }
 
 class NewEdition : public testing::TestWithParam<TEditionCase>
@@ -326,7 +364,7 @@ TEST_P(NewEdition, PositionsLandOnThePagesHoldingTheirText)
     const int removeAt = oldPages.Start(size_t(marks[0])).LineIndex;
     QString survivor;
     for (int i = removeAt - 5; i >= 0 && survivor.size() < 8; --i)
-        survivor = AnchorText(oldEdition.Lines[i]) + survivor;
+        survivor = SharedScriptFold().Simplified(AnchorText(oldEdition.Lines[i])) + survivor;
     survivor = survivor.right(8);
 
     const QString newPath = c.OtherFolder ? FDir.filePath(QStringLiteral("downloads/李家庄的变迁.txt")) : oldPath;
