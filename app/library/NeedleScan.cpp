@@ -8,7 +8,8 @@ namespace
 {
 
 constexpr int BlockBytes = 4;
-constexpr int TableBits = 18;
+// A table this small stays in the first-level cache, where most probes look.
+constexpr int TableBits = 16;
 
 uint32_t BlockAt(const char* p)
 {
@@ -62,7 +63,14 @@ void TNeedleScan::Run(QByteArrayView text)
             blocks.push_back({ block, uint32_t(i), uint32_t(j) });
         }
     }
-    std::sort(blocks.begin(), blocks.end(), [](const TBlock& a, const TBlock& b) { return a.Bytes < b.Bytes; });
+    // The blocks by hash, so a probe whose bit is set finds its few at once.
+    std::sort(blocks.begin(), blocks.end(),
+        [](const TBlock& a, const TBlock& b) { return BlockHash(a.Bytes) < BlockHash(b.Bytes); });
+    std::vector<uint32_t> bucket((size_t(1) << TableBits) + 1, 0);
+    for (const TBlock& b : blocks)
+        ++bucket[BlockHash(b.Bytes) + 1];
+    for (size_t i = 1; i < bucket.size(); ++i)
+        bucket[i] += bucket[i - 1];
     // Any place a needle is found spans its length - 3 block starts, one of
     // which falls on a probe.
     const qsizetype stride = shortest - BlockBytes + 1;
@@ -73,22 +81,23 @@ void TNeedleScan::Run(QByteArrayView text)
         const uint32_t hash = BlockHash(block);
         if (!(table[hash >> 6] >> (hash & 63) & 1))
             continue;
-        const auto [first, last] = std::equal_range(blocks.begin(), blocks.end(), TBlock { block, 0, 0 },
-            [](const TBlock& a, const TBlock& b) { return a.Bytes < b.Bytes; });
-        for (auto b = first; b != last; ++b) {
-            const QByteArray& needle = FNeedles[b->Needle];
-            const qsizetype at = p - qsizetype(b->Offset);
-            if (at < 0 || at + needle.size() > size || FTooMany[b->Needle])
+        for (uint32_t k = bucket[hash]; k < bucket[hash + 1]; ++k) {
+            const TBlock& b = blocks[k];
+            if (b.Bytes != block)
+                continue;
+            const QByteArray& needle = FNeedles[b.Needle];
+            const qsizetype at = p - qsizetype(b.Offset);
+            if (at < 0 || at + needle.size() > size || FTooMany[b.Needle])
                 continue;
             if (std::memcmp(data + at, needle.constData(), size_t(needle.size())) != 0)
                 continue;
-            std::vector<qsizetype>& hits = FHits[b->Needle];
+            std::vector<qsizetype>& hits = FHits[b.Needle];
             // A needle longer than the shortest may hold two probes.
             if (!hits.empty() && hits.back() == at)
                 continue;
             hits.push_back(at);
             if (hits.size() > MaxHits) {
-                FTooMany[b->Needle] = true;
+                FTooMany[b.Needle] = true;
                 hits = {};
             }
         }

@@ -38,6 +38,7 @@ constexpr qsizetype FirstWindow = 32 * 1024;
 // leave where it is uncertain, up to MaxSpread more.
 constexpr qsizetype NearReach = 1024 * 1024;
 constexpr qsizetype MaxSpread = 4 * 1024 * 1024;
+constexpr qsizetype CloseReach = 256 * 1024;
 // Positions looked for near in vain before the rest goes to the pass.
 constexpr int MaxSearchesInVain = 3;
 // The pieces of an anchor looked for in the pass over the whole text: the
@@ -759,11 +760,19 @@ TCarriedPlace CarryPlaceOver(const TBookAnchors& old, const TPages& pages)
     }
     if (!AnyFound(trips))
         return carried;
+    // A position whose first needle was not found near is one whose text
+    // changed right there, or moved far: its other needles are looked for
+    // close by only, and the pass finds what moved.
+    const auto closeBy = [&](const TTextAnchor& anchor) {
+        TGuess guess = Predicted(trips, anchor);
+        guess.Reach = std::min(guess.Reach, CloseReach);
+        return guess;
+    };
     for (TTrip* trip : order) {
         for (size_t k = 1; !trip->Landing && k < MaxNeedlesEach; ++k)
-            trip->Landing = finder.ByAfter(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
+            trip->Landing = finder.ByAfter(*trip->Anchor, k, closeBy(*trip->Anchor));
         for (size_t k = 0; !trip->Landing && k < MaxNeedlesEach; ++k)
-            trip->Landing = finder.ByBefore(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
+            trip->Landing = finder.ByBefore(*trip->Anchor, k, closeBy(*trip->Anchor));
     }
     // The same book: what was not found near is looked for in one pass over
     // the whole text, all of it at once, the paragraph ends before it too.
