@@ -52,11 +52,16 @@ void TChapterListModel::SetTitleConversion(TConversion conversion)
     FConverted.assign(FRows.size(), QString());
     if (!FRows.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+    for (size_t row = 0; row < FRows.size(); ++row) {
+        const std::vector<int>& children = FChildren[row];
+        if (!children.empty())
+            emit dataChanged(IndexOf(children.front()), IndexOf(children.back()));
+    }
 }
 
 QString TChapterListModel::Title(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= int(FRows.size()))
         return {};
     if (!FConversion)
         return FRows[size_t(row)].Title;
@@ -68,12 +73,12 @@ QString TChapterListModel::Title(int row) const
 
 int TChapterListModel::Page(int row) const
 {
-    return row >= 0 && row < rowCount() ? FRows[size_t(row)].Page : -1;
+    return row >= 0 && row < int(FRows.size()) ? FRows[size_t(row)].Page : -1;
 }
 
 int32_t TChapterListModel::Line(int row) const
 {
-    return row >= 0 && row < rowCount() ? FRows[size_t(row)].Line : -1;
+    return row >= 0 && row < int(FRows.size()) ? FRows[size_t(row)].Line : -1;
 }
 
 int TChapterListModel::RowOfPage(int page) const
