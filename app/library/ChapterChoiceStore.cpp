@@ -1,6 +1,7 @@
 #include "app/library/ChapterChoiceStore.h"
 
 #include "common/Gbk.h"
+#include "common/StateFileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,7 @@ TSaveResult StoreChapterChoice(const QString& choiceFile, const QString& key, co
 {
     if (key.isEmpty())
         return { false, QStringLiteral("No book key") };
+    const TStateFileLock lock(choiceFile);
     std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
     if (!lines)
         return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
@@ -214,6 +216,7 @@ QHash<QString, QString> ReadChapterChoiceValues(const QString& choiceFile)
 
 TSaveResult StoreChapterChoiceValues(const QString& choiceFile, const std::vector<std::pair<QString, QString>>& values)
 {
+    const TStateFileLock lock(choiceFile);
     std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
     if (!lines)
         return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
