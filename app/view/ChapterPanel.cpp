@@ -7,6 +7,7 @@
 
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -150,6 +151,7 @@ QVariant TChapterListModel::headerData(int section, Qt::Orientation orientation,
 TChapterPanel::TChapterPanel(QWidget* parent)
     : QWidget(parent)
     , BtnChapterRule(new QToolButton(this))
+    , LabelChapterState(new QLabel(this))
     , PopupMenuChapterRule(new QMenu(this))
     , TreeViewChapters(new QTreeView(this))
     , PopupMenuChapterRow(new QMenu(this))
@@ -157,6 +159,10 @@ TChapterPanel::TChapterPanel(QWidget* parent)
 {
     setObjectName(QStringLiteral("ChapterPanel"));
     BtnChapterRule->setObjectName(QStringLiteral("BtnChapterRule"));
+    LabelChapterState->setObjectName(QStringLiteral("LabelChapterState"));
+    LabelChapterState->setTextFormat(Qt::PlainText);
+    LabelChapterState->setAlignment(Qt::AlignCenter);
+    LabelChapterState->hide();
     PopupMenuChapterRule->setObjectName(QStringLiteral("PopupMenuChapterRule"));
     TreeViewChapters->setObjectName(QStringLiteral("TreeViewChapters"));
     PopupMenuChapterRow->setObjectName(QStringLiteral("PopupMenuChapterRow"));
@@ -188,6 +194,7 @@ TChapterPanel::TChapterPanel(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(BtnChapterRule, 0, Qt::AlignLeft);
+    layout->addWidget(LabelChapterState);
     layout->addWidget(TreeViewChapters, 1);
 
     connect(TreeViewChapters, &QTreeView::clicked, this, &TChapterPanel::TreeViewChaptersActivated);
@@ -228,6 +235,12 @@ void TChapterPanel::ShowChapters()
     for (const TChapterMenuItem& item : chapters->MenuItems())
         captions << item.Caption;
     SetChoices(captions, chapters->MenuIndex(), int(chapters->BookChoice().Hidden.size()));
+    const QString state = !FDocument->IsOpen() ? QString()
+        : !chapters->Ready()                   ? QStringLiteral("正在查找章节…")
+        : FDocument->Chapters().empty()        ? QStringLiteral("无章节")
+                                               : QString();
+    LabelChapterState->setText(state);
+    LabelChapterState->setVisible(!state.isEmpty());
     SetCurrentPage(FDocument->CurPage() - 1);
 }
 

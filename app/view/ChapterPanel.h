@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QMenu;
 class QToolButton;
 class QTreeView;
@@ -107,6 +108,7 @@ private:
     QPointer<TBookDocument> FDocument;
 
     QToolButton* BtnChapterRule = nullptr;
+    QLabel* LabelChapterState = nullptr; // while the list is looked for, or when the book has none
     QMenu* PopupMenuChapterRule = nullptr;
     QTreeView* TreeViewChapters = nullptr;
     QMenu* PopupMenuChapterRow = nullptr;

@@ -355,3 +355,26 @@ TEST_F(ChaptersAndSearch, VolumesHoldTheirChapters)
     EXPECT_EQ(Chapters()->currentIndex().data().toString(), QStringLiteral("第五章 出师"));
     EXPECT_GE(window.CurPage(), fifth.siblingAtColumn(1).data().toInt());
 }
+
+// The tab says so while the list is looked for, and when a book has none.
+TEST_F(ChaptersAndSearch, TheTabSaysWhenABookHasNoChapters)
+{
+    TFrmFolvane& window = Start();
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    auto* state = Find<QLabel>("LabelChapterState");
+    EXPECT_FALSE(state->isVisible());
+
+    // Prose that mentions chapters without having any.
+    QString prose;
+    for (int i = 0; i < 200; ++i)
+        prose += QStringLiteral("　　他说第三章写完了，可第三章讲的是什么，谁也说不清。") + ReaderFixture::FullLine()
+            + u'\n';
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("散文.txt"), prose)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->text() == QStringLiteral("无章节"); }));
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(Chapters()->model()->rowCount(), 0);
+
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("章节.txt"), ChapterBook(Headings))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 6; }));
+    EXPECT_FALSE(state->isVisible());
+}
