@@ -191,10 +191,20 @@ std::vector<TChapterHeading> ChaptersOfChoice(
     case TChapterBookChoice::TMode::None:
         break;
     }
-    std::erase_if(headings, [&](const TChapterHeading& h) {
-        return std::find(choice.Hidden.begin(), choice.Hidden.end(), h.Line) != choice.Hidden.end();
-    });
-    return headings;
+    std::vector<TChapterHeading> shown;
+    bool volumeHidden = false;
+    for (TChapterHeading& heading : headings) {
+        const bool hidden = std::find(choice.Hidden.begin(), choice.Hidden.end(), heading.Line) != choice.Hidden.end();
+        if (heading.Level == 0)
+            volumeHidden = hidden;
+        if (hidden)
+            continue;
+        // The chapters of a hidden volume stand on their own, not under the volume before.
+        if (volumeHidden)
+            heading.Level = 0;
+        shown.push_back(std::move(heading));
+    }
+    return shown;
 }
 
 QHash<QString, QString> ReadChapterChoiceValues(const QString& choiceFile)
