@@ -186,7 +186,7 @@ void TFrmFolvane::ChapterStep(bool forward)
     const std::optional<std::pair<int, int>> line = ScrollBoxPages->LineAt(ScrollBoxPages->LineStep() * 3 / 2);
     if (!line)
         return;
-    const std::vector<TChapterHeading> headings = FDocument->Chapters();
+    const std::vector<TChapterHeading>& headings = FDocument->Chapters();
     const TLinePos at = PositionOf(FDocument->Pages(), line->first, line->second);
     const int chapter = forward ? NextChapter(headings, at) : PreviousChapter(headings, at);
     if (chapter < 0)
@@ -194,6 +194,18 @@ void TFrmFolvane::ChapterStep(bool forward)
     const TChapterPlace place = PlaceOfHeading(FDocument->Pages(), headings[size_t(chapter)].Line);
     if (place.Page >= 0)
         ScrollBoxPages->ShowLineAtTop(place.Page, place.Line);
+}
+
+void TFrmFolvane::ChapterPanelPatternWanted()
+{
+    TBookChapters* chapters = FDocument->ChapterList();
+    if (!FDocument->IsOpen() || !chapters->Ready())
+        return;
+    const quint64 book = FDocument->Serial();
+    const std::optional<QString> pattern
+        = FPrompter->PickChapterPattern(this, FDocument->Source(), chapters->BookChoice().Pattern);
+    if (pattern && FDocument->Serial() == book)
+        chapters->UsePattern(*pattern);
 }
 
 void TFrmFolvane::ToggleFullScreen()

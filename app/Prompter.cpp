@@ -4,6 +4,7 @@
 
 #include "app/view/UnitLineSpace.h"
 #include "common/FileNameBytes.h"
+#include "dialogs/UnitChapterRule.h"
 #include "dialogs/UnitConfim.h"
 #include "dialogs/UnitFont.h"
 
@@ -97,4 +98,9 @@ std::optional<int> TQtPrompter::PickLineSpacing(QWidget* parent, int lineSpacing
 bool TQtPrompter::EditOptions(QWidget* parent, TSettings& settings, const QString& appDir)
 {
     return ShowOptionsDialog(parent, settings, *this, appDir, nullptr, FSpeaker);
+}
+
+std::optional<QString> TQtPrompter::PickChapterPattern(QWidget* parent, TSourceTextPtr text, const QString& pattern)
+{
+    return ::PickChapterPattern(parent, std::move(text), pattern);
 }

@@ -19,6 +19,7 @@ public:
     bool ConfirmSetMark(QWidget* parent) override;
     std::optional<int> PickLineSpacing(QWidget* parent, int lineSpacing) override;
     bool EditOptions(QWidget* parent, TSettings& settings, const QString& appDir) override;
+    std::optional<QString> PickChapterPattern(QWidget* parent, TSourceTextPtr text, const QString& pattern) override;
 
     // The speaker whose voices the options dialog lists and tries; none by default.
     void SetSpeaker(TSpeaker* speaker) { FSpeaker = speaker; }

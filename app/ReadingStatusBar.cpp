@@ -76,7 +76,7 @@ void TReadingStatusBar::ShowCurPage()
 {
     RzStatusPane1->SetCaption(StatusText(FDocument->CurPage(), FDocument->PageCount(), FDocument->TotalChars()));
     const int page = FDocument->CurPage() - 1;
-    const std::vector<TChapterHeading> headings = FDocument->Chapters();
+    const std::vector<TChapterHeading>& headings = FDocument->Chapters();
     const int chapter
         = page < 0 ? -1 : ChapterAt(headings, PositionOf(FDocument->Pages(), page, FDocument->LineInPage()));
     RzStatusPaneChapter->SetCaption(chapter < 0 ? QString() : headings[size_t(chapter)].Title + u' ');

@@ -202,6 +202,9 @@ void TFrmFolvane::ConnectHandlers()
 
     connect(ChapterPanel, &TChapterPanel::JumpToPage, this, &TFrmFolvane::GoToPage);
     connect(ChapterPanel, &TChapterPanel::JumpToHeading, ScrollBoxPages, &TPageView::ShowLineAtTop);
+    connect(ChapterPanel, &TChapterPanel::PatternWanted, this, &TFrmFolvane::ChapterPanelPatternWanted);
+    connect(FDocument->ChapterList(), &TBookChapters::StoreFailed, this,
+        [this](const QString& error) { ReportWriteFailure(FDocument->ChapterChoiceFile(), error); });
     connect(FindBar, &TFindBar::MatchShown, ScrollBoxPages, &TPageView::ShowLine);
     connect(FindBar, &TFindBar::Notice, RzStatusBar1, &TReadingStatusBar::SetNotice);
     connect(FindBar, &TFindBar::Closed, this, [this] { ScrollBoxPages->setFocus(); });

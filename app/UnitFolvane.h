@@ -278,6 +278,7 @@ private:
     // Ctrl+Down and Ctrl+Up: the next chapter's heading, or the start of the
     // chapter being read (the one before, from its heading), at the top of the view.
     void ChapterStep(bool forward);
+    void ChapterPanelPatternWanted();
 
     // TPageViewClient
     QImage RenderPageView(const TOnePage& page, int index) const override;

@@ -6,17 +6,23 @@
 // lines, LF instead of CR LF, UTF-8 with a signature and a chapter more. The
 // carry-over is timed as the reader runs it when the new edition first
 // opens: reading the state files, finding every position in the new text,
-// best of three. A book of the same name that is another book is timed too.
+// best of three (and the first run alone, which loads the script fold). Also
+// timed: the same edition in Traditional characters; an edition whose later
+// chapters moved far, found by one pass over the whole text; a book of the
+// same name that is another book; and opening the new edition again, when
+// its own record is read and no anchor is looked at.
 //
 //   anchorbench [--mb N] [--dir FOLDER] [--seed S]
 
 #include "BookGenerator.h"
 #include "app/library/AnchorStore.h"
+#include "app/library/BookDocument.h"
 #include "app/library/BookPlaceStore.h"
 #include "app/library/BookmarkStore.h"
 #include "app/library/NewEdition.h"
 #include "app/model/Pagination.h"
 #include "app/model/TextReader.h"
+#include "common/CH_Functions.h"
 #include "common/Gbk.h"
 
 #include <QCommandLineParser>
@@ -176,12 +182,79 @@ int main(int argc, char* argv[])
     }
     const QString newKey = QStringLiteral("00000000000000000000000000000001");
     TCarriedPlace carried;
-    const double carryMs = BestMs(
-        [&] { carried = CarryFromEarlierEdition(files, newPath, QFileInfo(newPath).size(), newKey, newPages); });
+    const auto carry
+        = [&] { carried = CarryFromEarlierEdition(files, newPath, QFileInfo(newPath).size(), newKey, newPages); };
+    QElapsedTimer first;
+    first.start();
+    carry();
+    Print("carry_over_first_ms", first.nsecsElapsed() / 1e6, "ms");
+    const double carryMs = BestMs(carry);
     Print("carry_over_ms", carryMs, "ms");
     Print("carried_positions", double(carried.Record.count(u'/')), "positions");
     Target("carry_over_vs_md5sum", carryMs / md5, 0.10);
+
+    // Opened again: the record under its own key is read, nothing searched.
+    StoreBookmarks(files.MarkFile, newKey, carried.Record);
+    TBookRecord again;
+    const double againMs
+        = BestMs([&] { again = ReadBookRecord(files.MarkFile, files.PlaceFile, newPath, newKey, newPages); });
+    Print("open_with_record_ms", againMs, "ms");
+    Print("open_with_record_vs_md5sum", againMs / md5, "ratio");
     newPages = TPages();
+
+    // The same edition in Traditional characters.
+    {
+        const QString tradPath = dir.filePath(QStringLiteral("trad/book.txt"));
+        QDir().mkpath(dir.filePath(QStringLiteral("trad")));
+        if (!WriteAll(tradPath, QByteArray("\xEF\xBB\xBF") + FromGbk(ToTraditional(newText)).toUtf8())) {
+            std::fprintf(stderr, "anchorbench: cannot write %s\n", qPrintable(tradPath));
+            return 1;
+        }
+        TPages tradPages;
+        if (!LayOut(tradPages, tradPath)) {
+            std::fprintf(stderr, "anchorbench: cannot lay out %s\n", qPrintable(tradPath));
+            return 1;
+        }
+        const double tradMd5 = Md5sumMs(tradPath);
+        TCarriedPlace trad;
+        const double tradMs = BestMs(
+            [&] { trad = CarryFromEarlierEdition(files, tradPath, QFileInfo(tradPath).size(), newKey, tradPages); });
+        Print("md5sum_traditional_ms", tradMd5, "ms");
+        Print("carry_over_traditional_ms", tradMs, "ms");
+        Print("carried_positions_traditional", double(trad.Record.count(u'/')), "positions");
+        Target("carry_over_traditional_vs_md5sum", tradMs / tradMd5, 0.10);
+        if (!trad.Found)
+            return 1;
+    }
+
+    // Chapters from half way to seven tenths moved to the end: the reading
+    // point and the later mark are found by the pass over the whole text.
+    {
+        const QString movedPath = dir.filePath(QStringLiteral("moved/book.txt"));
+        QDir().mkpath(dir.filePath(QStringLiteral("moved")));
+        const qsizetype from = old.indexOf("\r\n", old.size() / 2) + 2;
+        const qsizetype to = old.indexOf("\r\n", old.size() * 7 / 10) + 2;
+        if (!WriteAll(movedPath, old.left(from) + old.mid(to) + old.mid(from, to - from))) {
+            std::fprintf(stderr, "anchorbench: cannot write %s\n", qPrintable(movedPath));
+            return 1;
+        }
+        TPages movedPages;
+        if (!LayOut(movedPages, movedPath)) {
+            std::fprintf(stderr, "anchorbench: cannot lay out %s\n", qPrintable(movedPath));
+            return 1;
+        }
+        const double movedMd5 = Md5sumMs(movedPath);
+        TCarriedPlace moved;
+        const double movedMs = BestMs([&] {
+            moved = CarryFromEarlierEdition(files, movedPath, QFileInfo(movedPath).size(), newKey, movedPages);
+        });
+        Print("md5sum_moved_ms", movedMd5, "ms");
+        Print("carry_over_moved_ms", movedMs, "ms");
+        Print("carried_positions_moved", double(moved.Record.count(u'/')), "positions");
+        Target("carry_over_moved_vs_md5sum", movedMs / movedMd5, 0.10);
+        if (!moved.Found)
+            return 1;
+    }
 
     // No position is found in another book; what that costs at most.
     TPages otherPages;
@@ -196,6 +269,6 @@ int main(int argc, char* argv[])
     Print("md5sum_other_book_ms", otherMd5, "ms");
     Print("carry_over_other_book_ms", otherMs, "ms");
     Print("other_book_found", none.Found ? 1 : 0, "");
-    Print("other_book_vs_md5sum", otherMs / otherMd5, "ratio");
+    Target("other_book_vs_md5sum", otherMs / otherMd5, 0.10);
     return carried.Found && !none.Found ? 0 : 1;
 }

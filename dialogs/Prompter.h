@@ -5,6 +5,7 @@
 // that asks never depends on the window that opens it.
 
 #include "app/model/SettingsStore.h"
+#include "app/model/SourceLines.h"
 
 #include <QColor>
 #include <QFont>
@@ -45,4 +46,7 @@ public:
     // The options dialog on settings, with the pictures of appDir; true, and
     // settings edited, on OK.
     virtual bool EditOptions(QWidget* parent, TSettings& settings, const QString& appDir) = 0;
+    // A chapter rule of the reader's own over text, starting with pattern;
+    // the pattern chosen, or nothing when cancelled.
+    virtual std::optional<QString> PickChapterPattern(QWidget* parent, TSourceTextPtr text, const QString& pattern) = 0;
 };

@@ -28,7 +28,7 @@ cmake --build "$build" --target fuzz_all -j"$(nproc)"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(FuzzTextReader FuzzIniFile FuzzMarkFile FuzzHistoryFile FuzzAniCursor FuzzPictures FuzzAdList FuzzAdHeader FuzzAdPicture)
+  targets=(FuzzTextReader FuzzIniFile FuzzMarkFile FuzzHistoryFile FuzzAniCursor FuzzPictures FuzzAdList FuzzAdHeader FuzzAdPicture FuzzSyncDeviceFile)
 fi
 
 export QT_QPA_PLATFORM=offscreen

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 #include <new>
 #include <set>
@@ -155,14 +156,19 @@ TRecordWritten WriteRecordNow(const TRecordWrite& write)
 TBookDocument::TBookDocument(QString markFile, QObject* parent)
     : QObject(parent)
     , FMarkFile(std::move(markFile))
-    , FChapterScanner(new TChapterScanner(this))
+    , FChapters(new TBookChapters(this))
 {
-    connect(FChapterScanner, &TChapterScanner::Finished, this, &TBookDocument::ChapterScannerFinished);
+    connect(FChapters, &TBookChapters::Changed, this, &TBookDocument::ChaptersChanged);
 }
 
 QString TBookDocument::EncodingChoiceFile() const
 {
     return QFileInfo(FMarkFile).absolutePath() + u'/' + QLatin1String(EncodingChoiceFileName);
+}
+
+QString TBookDocument::ChapterChoiceFile() const
+{
+    return QFileInfo(FMarkFile).absolutePath() + u'/' + QLatin1String(ChapterChoiceFileName);
 }
 
 QString TBookDocument::PlaceFile() const
@@ -374,12 +380,8 @@ void TBookDocument::ResetDisplayState()
     FMatches.clear();
     FMatchIndex = -1;
     FPages.SetHighlights({});
-    FChapterScan = {};
-    FChapterChoices.clear();
-    FChapterChoice = 0;
-    FChapterScanner->Cancel();
-    if (!FChapterScanPaused && FSource)
-        FChapterScanner->Start(FSource);
+    const QSignalBlocker quiet(FChapters);
+    FChapters->Start(FSource, FFileKey, ChapterChoiceFile());
 }
 
 void TBookDocument::SetPageSize(int32_t width, int32_t height)
@@ -560,41 +562,4 @@ void TBookDocument::ShowHighlights(std::vector<TLineHighlight> parts)
     FPages.SetHighlights(std::move(parts));
     if (!pages.empty())
         emit HighlightsChanged(pages);
-}
-
-std::vector<TChapterHeading> TBookDocument::Chapters() const
-{
-    if (FChapterChoice < 0 || FChapterChoice >= int(FChapterChoices.size()))
-        return {};
-    return HeadingsOf(FChapterScan, FChapterChoices[size_t(FChapterChoice)].Rules);
-}
-
-void TBookDocument::SetChapterChoice(int choice)
-{
-    if (choice < 0 || choice >= int(FChapterChoices.size()) || choice == FChapterChoice)
-        return;
-    FChapterChoice = choice;
-    emit ChaptersChanged();
-}
-
-void TBookDocument::PauseChapterScan()
-{
-    FChapterScanPaused = true;
-    FChapterScanner->Cancel();
-}
-
-void TBookDocument::ResumeChapterScan()
-{
-    FChapterScanPaused = false;
-    // A scan called off before it ended starts again.
-    if (FSource && FChapterChoices.empty() && !FChapterScanner->Running())
-        FChapterScanner->Start(FSource);
-}
-
-void TBookDocument::ChapterScannerFinished(const TChapterScan& scan)
-{
-    FChapterScan = scan;
-    FChapterChoices = ::ChapterChoices(FChapterScan);
-    FChapterChoice = 0;
-    emit ChaptersChanged();
 }

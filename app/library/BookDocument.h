@@ -12,9 +12,9 @@
 // be read when the book was opened is never overwritten.
 
 #include "app/library/AnchorStore.h"
+#include "app/library/BookChapters.h"
 #include "app/library/BookPlaceStore.h"
 #include "app/library/BookmarkStore.h"
-#include "app/library/ChapterList.h"
 #include "app/library/EncodingChoiceStore.h"
 #include "app/library/FilePlaces.h"
 #include "app/library/SourceText.h"
@@ -201,17 +201,16 @@ public:
     // read aloud); empty lights nothing.
     void ShowHighlights(std::vector<TLineHighlight> parts);
 
-    // The chapter scan of the open book, the rule menu made from it and the choice shown.
-    const TChapterScan& ChapterScan() const { return FChapterScan; }
-    const std::vector<TChapterChoice>& ChapterChoices() const { return FChapterChoices; }
-    int ChapterChoice() const { return FChapterChoice; }
-    // Headings of the chosen rules, in line order.
-    std::vector<TChapterHeading> Chapters() const;
-    void SetChapterChoice(int choice);
+    // The chapter list of the open book and the reader's correction of it.
+    TBookChapters* ChapterList() const { return FChapters; }
+    // The list shown, in line order.
+    const std::vector<TChapterHeading>& Chapters() const { return FChapters->Headings(); }
+    // Where the corrections of every book are kept.
+    QString ChapterChoiceFile() const;
     // Another book is being read: the scan would only slow it down. It runs
     // again unless another book is swapped in.
-    void PauseChapterScan();
-    void ResumeChapterScan();
+    void PauseChapterScan() { FChapters->Pause(); }
+    void ResumeChapterScan() { FChapters->Resume(); }
 
 signals:
     // The open book is about to be replaced: views let go of its pages now.
@@ -240,7 +239,6 @@ private:
     // startPage -1: the reading point of the record when goToReadingPoint is set.
     void SwapIn(TLoadedBook&& book, bool goToReadingPoint, int startPage);
     void ResetDisplayState();
-    void ChapterScannerFinished(const TChapterScan& scan);
     // The record value of the open book: marks and reading point, each at the
     // exact position it was read or carried at while still on its page.
     QString MarkValue() const;
@@ -284,9 +282,5 @@ private:
     std::vector<TTextMatch> FMatches;
     int FMatchIndex = -1;
 
-    TChapterScanner* FChapterScanner = nullptr;
-    bool FChapterScanPaused = false;
-    TChapterScan FChapterScan;
-    std::vector<TChapterChoice> FChapterChoices;
-    int FChapterChoice = 0;
+    TBookChapters* FChapters = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/library/BookPlaceStore.h"
 
 #include "common/NarrowText.h"
+#include "common/StateFileLock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -40,16 +41,24 @@ QByteArray FormatPlace(const TBookPlace& place)
         + place.Path.toUtf8();
 }
 
-std::vector<TBookPlace> ReadPlaces(const QString& placeFile)
+// Nothing when the file exists but cannot be read, so it is never overwritten.
+std::optional<std::vector<TBookPlace>> ReadPlacesOrFail(const QString& placeFile)
 {
     std::vector<TBookPlace> places;
-    ForEachFileLine(placeFile, [&](QByteArrayView line) {
+    const TReadResult read = ForEachFileLine(placeFile, [&](QByteArrayView line) {
         if (places.size() >= MaxBookPlaceLines)
             return;
         if (auto place = ParsePlace(line))
             places.push_back(std::move(*place));
     });
+    if (!read.Ok)
+        return std::nullopt;
     return places;
+}
+
+std::vector<TBookPlace> ReadPlaces(const QString& placeFile)
+{
+    return ReadPlacesOrFail(placeFile).value_or(std::vector<TBookPlace>());
 }
 
 // The MD5 of the file's first length bytes, as the document key is written.
@@ -84,7 +93,11 @@ TSaveResult StoreBookPlace(const QString& placeFile, const TBookPlace& place)
 {
     if (place.Key.isEmpty() || place.Path.contains(u'\n') || place.Path.contains(u'\r'))
         return { false, QStringLiteral("a place without key, or a path with a line break, cannot be stored") };
-    std::vector<TBookPlace> places = ReadPlaces(placeFile);
+    const TStateFileLock lock(placeFile);
+    std::optional<std::vector<TBookPlace>> read = ReadPlacesOrFail(placeFile);
+    if (!read)
+        return { false, QStringLiteral("Cannot read %1").arg(placeFile) };
+    std::vector<TBookPlace>& places = *read;
     std::erase_if(places, [&](const TBookPlace& p) { return p.Key.compare(place.Key, Qt::CaseInsensitive) == 0; });
     places.insert(places.begin(), place);
     if (places.size() > MaxBookPlaceLines)
@@ -120,7 +133,11 @@ bool GrewFrom(const QString& path, qint64 newLength, const TBookPlace& place)
 
 TSaveResult StoreBookPlaces(const QString& placeFile, const std::vector<TBookPlace>& newPlaces)
 {
-    std::vector<TBookPlace> places = ReadPlaces(placeFile);
+    const TStateFileLock lock(placeFile);
+    std::optional<std::vector<TBookPlace>> read = ReadPlacesOrFail(placeFile);
+    if (!read)
+        return { false, QStringLiteral("Cannot read %1").arg(placeFile) };
+    std::vector<TBookPlace>& places = *read;
     for (const TBookPlace& place : newPlaces) {
         if (place.Key.isEmpty() || place.Path.contains(u'\n') || place.Path.contains(u'\r'))
             return { false, QStringLiteral("a place without key, or a path with a line break, cannot be stored") };

@@ -1,6 +1,7 @@
 #include "app/library/ChapterChoiceStore.h"
 
 #include "common/Gbk.h"
+#include "common/StateFileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,7 @@ TSaveResult StoreChapterChoice(const QString& choiceFile, const QString& key, co
 {
     if (key.isEmpty())
         return { false, QStringLiteral("No book key") };
+    const TStateFileLock lock(choiceFile);
     std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
     if (!lines)
         return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
@@ -166,6 +168,15 @@ TPatternMatches MatchPattern(
 std::vector<TChapterHeading> ChaptersOfChoice(
     const TSourceText& text, const TChapterScan& scan, const TChapterBookChoice& choice)
 {
+    std::vector<TChapterHeading> matched;
+    if (choice.Mode == TChapterBookChoice::TMode::Pattern)
+        matched = MatchPattern(text, choice.Pattern, INT32_MAX).Preview;
+    return ChaptersOfChoice(scan, choice, matched);
+}
+
+std::vector<TChapterHeading> ChaptersOfChoice(
+    const TChapterScan& scan, const TChapterBookChoice& choice, const std::vector<TChapterHeading>& patternHeadings)
+{
     std::vector<TChapterHeading> headings;
     switch (choice.Mode) {
     case TChapterBookChoice::TMode::Auto:
@@ -175,13 +186,60 @@ std::vector<TChapterHeading> ChaptersOfChoice(
         headings = HeadingsOf(scan, choice.Rules);
         break;
     case TChapterBookChoice::TMode::Pattern:
-        headings = MatchPattern(text, choice.Pattern, INT32_MAX).Preview;
+        headings = patternHeadings;
         break;
     case TChapterBookChoice::TMode::None:
         break;
     }
-    std::erase_if(headings, [&](const TChapterHeading& h) {
-        return std::find(choice.Hidden.begin(), choice.Hidden.end(), h.Line) != choice.Hidden.end();
-    });
-    return headings;
+    std::vector<TChapterHeading> shown;
+    bool volumeHidden = false;
+    for (TChapterHeading& heading : headings) {
+        const bool hidden = std::find(choice.Hidden.begin(), choice.Hidden.end(), heading.Line) != choice.Hidden.end();
+        if (heading.Level == 0)
+            volumeHidden = hidden;
+        if (hidden)
+            continue;
+        // The chapters of a hidden volume stand on their own, not under the volume before.
+        if (volumeHidden)
+            heading.Level = 0;
+        shown.push_back(std::move(heading));
+    }
+    return shown;
+}
+
+QHash<QString, QString> ReadChapterChoiceValues(const QString& choiceFile)
+{
+    QHash<QString, QString> values;
+    const std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
+    if (!lines)
+        return values;
+    for (const QByteArray& line : *lines) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab <= 0 || !ParseChoice(line))
+            continue;
+        const QString key = QString::fromLatin1(line.first(tab)).toUpper();
+        if (!values.contains(key))
+            values.insert(key, QString::fromUtf8(line.sliced(tab + 1)));
+    }
+    return values;
+}
+
+TSaveResult StoreChapterChoiceValues(const QString& choiceFile, const std::vector<std::pair<QString, QString>>& values)
+{
+    const TStateFileLock lock(choiceFile);
+    std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
+    if (!lines)
+        return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };
+    for (const auto& [key, value] : values) {
+        const QByteArray wanted = key.toUtf8();
+        const QByteArray line = wanted + '\t' + value.toUtf8();
+        if (key.isEmpty() || (!value.isEmpty() && !ParseChoice(line)))
+            continue;
+        lines->removeIf([&](const QByteArray& old) { return HasKey(old, wanted); });
+        if (!value.isEmpty())
+            lines->prepend(line);
+    }
+    if (lines->size() > MaxChapterChoiceLines)
+        lines->resize(MaxChapterChoiceLines);
+    return WriteStateLines(choiceFile, *lines);
 }

@@ -10,9 +10,11 @@
 #include "app/library/ChapterList.h"
 #include "common/AtomicFile.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 inline constexpr char ChapterChoiceFileName[] = "Chapters.dat";
@@ -54,3 +56,13 @@ TPatternMatches MatchPattern(
 // the pattern's or none, without the hidden rows.
 std::vector<TChapterHeading> ChaptersOfChoice(
     const TSourceText& text, const TChapterScan& scan, const TChapterBookChoice& choice);
+// The same, with the lines the choice's pattern matched already known.
+std::vector<TChapterHeading> ChaptersOfChoice(
+    const TChapterScan& scan, const TChapterBookChoice& choice, const std::vector<TChapterHeading>& patternHeadings);
+
+// Every book's line but its key, by upper-cased key: what other machines are
+// sent. Lines that cannot be read are left out.
+QHash<QString, QString> ReadChapterChoiceValues(const QString& choiceFile);
+// Puts values given that way under their keys; an empty value removes the
+// book's line, one that cannot be read is not stored.
+TSaveResult StoreChapterChoiceValues(const QString& choiceFile, const std::vector<std::pair<QString, QString>>& values);

@@ -1,5 +1,7 @@
 #include "app/library/EncodingChoiceStore.h"
 
+#include "common/StateFileLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +92,7 @@ TSaveResult StoreEncodingChoice(const QString& choiceFile, const QString& key, T
 TSaveResult StoreEncodingChoices(
     const QString& choiceFile, const std::vector<std::pair<QString, TEncodingChoice>>& choices)
 {
+    const TStateFileLock lock(choiceFile);
     std::optional<QList<QByteArray>> lines = ReadStateLines(choiceFile);
     if (!lines)
         return { false, QStringLiteral("Cannot read %1").arg(choiceFile) };

@@ -1,9 +1,11 @@
 #include "app/library/PlaceAnchors.h"
 
 #include "app/library/BookmarkStore.h"
+#include "app/library/NeedleScan.h"
 #include "app/library/SourceText.h"
 #include "app/model/SourceLines.h"
 #include "common/Gbk.h"
+#include "common/ScriptFold.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,9 +33,18 @@ constexpr int ContextSpread = 3;
 // the position is not worth looking at further.
 constexpr int MaxHitsPerWindow = 256;
 constexpr qsizetype FirstWindow = 32 * 1024;
-// Positions whose first needle searched the whole text before a book with
-// none of them found is taken for another book.
+// How far either side of where a position is expected it is looked for
+// before the pass over the whole text; further when the positions found
+// leave where it is uncertain, up to MaxSpread more.
+constexpr qsizetype NearReach = 1024 * 1024;
+constexpr qsizetype MaxSpread = 4 * 1024 * 1024;
+constexpr qsizetype CloseReach = 256 * 1024;
+// Positions looked for near in vain before the rest goes to the pass.
 constexpr int MaxSearchesInVain = 3;
+// The pieces of an anchor looked for in the pass over the whole text: the
+// longer, the further the pass strides; shorter runs are left out.
+constexpr size_t ScanChars = 12;
+constexpr size_t MinScanChars = 10;
 // The ends of these paragraphs before a position stand in for it when its
 // own text is gone: dense near it, where the nearest survivor usually is.
 constexpr int BackParagraphs[] = { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32 };
@@ -158,12 +169,14 @@ TKeptList KeptBackward(const TSourceText& source, qsizetype to, size_t count)
     return out;
 }
 
-std::u32string CharsOf(const TKeptList& kept)
+// The characters compared, each folded to one script: a new edition may have
+// been converted between Simplified and Traditional characters.
+std::u32string CharsOf(const TKeptList& kept, const TScriptFold& fold)
 {
     std::u32string chars;
     chars.reserve(kept.size());
     for (const TKept& k : kept)
-        chars.push_back(k.Ch);
+        chars.push_back(fold.Simplified(k.Ch));
     return chars;
 }
 
@@ -183,34 +196,79 @@ QString TextOf(const TKeptList& kept)
     return QString::fromStdU32String(chars);
 }
 
-// An anchor text as compared (gap marks left out), and the needles to look
-// for: runs without a gap, cut into pieces of at most NeedleChars, each
-// given by its first character and length.
+// An anchor text as compared: gap marks left out and every character folded
+// to one script (Original keeps them as stored); its runs without a gap; and
+// the needles to look for near the position: the runs cut into pieces of at
+// most NeedleChars. Runs and needles are given by first character and length.
 struct TAnchorChars {
     std::u32string Chars;
+    std::u32string Original;
+    std::vector<std::pair<size_t, size_t>> Runs;
     std::vector<std::pair<size_t, size_t>> Needles;
 };
 
-TAnchorChars AnchorChars(const QString& text)
+TAnchorChars AnchorChars(const QString& text, const TScriptFold& fold)
 {
     TAnchorChars anchor;
     size_t runStart = 0;
     auto endRun = [&] {
-        for (size_t at = runStart; at < anchor.Chars.size(); at += NeedleChars) {
-            const size_t length = std::min<size_t>(NeedleChars, anchor.Chars.size() - at);
+        const size_t end = anchor.Chars.size();
+        if (end > runStart)
+            anchor.Runs.emplace_back(runStart, end - runStart);
+        for (size_t at = runStart; at < end; at += NeedleChars) {
+            const size_t length = std::min<size_t>(NeedleChars, end - at);
             if (length >= MinNeedleChars)
                 anchor.Needles.emplace_back(at, length);
         }
-        runStart = anchor.Chars.size();
+        runStart = end;
     };
     for (const char32_t c : text.toStdU32String()) {
-        if (c == GapMark)
+        if (c == GapMark) {
             endRun();
-        else
-            anchor.Chars.push_back(c);
+        } else {
+            anchor.Original.push_back(c);
+            anchor.Chars.push_back(fold.Simplified(c));
+        }
     }
     endRun();
     return anchor;
+}
+
+// The pieces of the runs looked for in the pass over the whole text: longer
+// than the needles, so the pass strides further; a run's last piece ends
+// where the run ends.
+std::vector<std::pair<size_t, size_t>> ScanPieces(const TAnchorChars& anchor)
+{
+    std::vector<std::pair<size_t, size_t>> pieces;
+    for (const auto& [start, length] : anchor.Runs) {
+        if (length < MinScanChars)
+            continue;
+        if (length <= ScanChars) {
+            pieces.emplace_back(start, length);
+            continue;
+        }
+        for (size_t at = 0; at + ScanChars <= length; at += ScanChars)
+            pieces.emplace_back(start + at, ScanChars);
+        if (length % ScanChars != 0)
+            pieces.emplace_back(start + length - ScanChars, ScanChars);
+    }
+    return pieces;
+}
+
+// The bytes a piece of an anchor may have in the new edition: as stored,
+// folded to Simplified, and in Traditional characters.
+std::vector<QByteArray> FormsOf(const TAnchorChars& anchor, size_t first, size_t length, const TScriptFold& fold)
+{
+    const QString simplified = QString::fromStdU32String(anchor.Chars.substr(first, length));
+    const QString texts[] = { QString::fromStdU32String(anchor.Original.substr(first, length)), simplified,
+        fold.Traditional(simplified) };
+    std::vector<QByteArray> forms;
+    for (const QString& text : texts) {
+        QByteArray bytes = ToGbk(text);
+        if (std::find(forms.begin(), forms.end(), bytes) == forms.end())
+            forms.push_back(std::move(bytes));
+    }
+    return forms;
 }
 
 // Length of the longest common subsequence: how much of an anchor survives
@@ -297,14 +355,45 @@ const char* FindBytes(const char* from, const char* to, const QByteArray& needle
 #endif
 }
 
-// The best landing that verify accepts among the hits of needle, looked for
-// in windows widening around predicted until the whole text is covered: the
-// highest score, and of those the nearest.
-std::optional<TLanding> SearchAround(
-    const QByteArray& text, const QByteArray& needle, qsizetype predicted, const TVerify& verify)
+// The best of the landings offered: the highest score, and of those the
+// nearest to where the position was expected.
+class TBestLanding
 {
-    if (needle.isEmpty())
-        return std::nullopt;
+public:
+    explicit TBestLanding(qsizetype predicted)
+        : FPredicted(predicted)
+    {
+    }
+
+    void Offer(const std::optional<TLanding>& landing)
+    {
+        if (!landing)
+            return;
+        const qsizetype distance = std::abs(landing->At - FPredicted);
+        if (FBest && landing->Score == FBest->Score && landing->At != FBest->At)
+            FBest->Unique = false;
+        if (!FBest || landing->Score > FBest->Score || (landing->Score == FBest->Score && distance < FDistance)) {
+            const bool unique = !FBest || landing->Score > FBest->Score ? landing->Unique : FBest->Unique;
+            FBest = landing;
+            FBest->Unique = unique;
+            FDistance = distance;
+        }
+    }
+
+    const std::optional<TLanding>& Best() const { return FBest; }
+
+private:
+    qsizetype FPredicted = 0;
+    std::optional<TLanding> FBest;
+    qsizetype FDistance = 0;
+};
+
+// The best landing that verify accepts among the hits of the needles (the
+// forms of one piece of text), looked for in windows widening around
+// predicted until they reach that far on either side, or cover the text.
+std::optional<TLanding> SearchAround(const QByteArray& text, const std::vector<QByteArray>& needles,
+    qsizetype predicted, qsizetype reach, const TVerify& verify)
+{
     const qsizetype size = text.size();
     predicted = std::clamp<qsizetype>(predicted, 0, size);
     const char* data = text.constData();
@@ -313,146 +402,248 @@ std::optional<TLanding> SearchAround(
     for (qsizetype window = FirstWindow;; window *= 2) {
         const qsizetype lo = std::max<qsizetype>(0, predicted - window);
         const qsizetype hi = std::min(size, predicted + window);
-        std::optional<TLanding> best;
-        qsizetype bestDistance = 0;
-        int hits = 0;
-        // The part left of what was searched, then the part right of it;
-        // the needle may straddle either edge.
-        const std::pair<qsizetype, qsizetype> parts[]
-            = { { lo, std::min(size, doneLo + needle.size() - 1) }, { std::max(lo, doneHi - needle.size() + 1), hi } };
-        for (const auto& [from, to] : parts) {
-            for (const char* at = data + from; at < data + to && hits < MaxHitsPerWindow;) {
-                const char* found = FindBytes(at, data + to, needle);
-                if (found == data + to)
-                    break;
-                ++hits;
-                at = found + 1;
-                const auto landing = verify(found - data);
-                if (!landing)
-                    continue;
-                const qsizetype distance = std::abs(landing->At - predicted);
-                if (best && landing->Score == best->Score && landing->At != best->At)
-                    best->Unique = false;
-                if (!best || landing->Score > best->Score
-                    || (landing->Score == best->Score && distance < bestDistance)) {
-                    const bool unique = !best || landing->Score > best->Score ? true : best->Unique;
-                    best = landing;
-                    best->Unique = unique;
-                    bestDistance = distance;
+        TBestLanding best(predicted);
+        for (const QByteArray& needle : needles) {
+            if (needle.isEmpty())
+                continue;
+            int hits = 0;
+            // The part left of what was searched, then the part right of it;
+            // the needle may straddle either edge.
+            const std::pair<qsizetype, qsizetype> parts[] = { { lo, std::min(size, doneLo + needle.size() - 1) },
+                { std::max(lo, doneHi - needle.size() + 1), hi } };
+            for (const auto& [from, to] : parts) {
+                for (const char* at = data + from; at < data + to && hits < MaxHitsPerWindow;) {
+                    const char* found = FindBytes(at, data + to, needle);
+                    if (found == data + to)
+                        break;
+                    ++hits;
+                    at = found + 1;
+                    best.Offer(verify(found - data));
                 }
             }
         }
-        if (best)
-            return best;
-        if (lo == 0 && hi == size)
+        if (best.Best())
+            return best.Best();
+        if ((lo == 0 && hi == size) || window >= reach)
             return std::nullopt;
         doneLo = lo;
         doneHi = hi;
     }
 }
 
-// Finds anchors of one edition in the text of another.
+// Where a position is looked for near: the place the shift of the nearest
+// position found puts it, and how far either side of it to look.
+struct TGuess {
+    qsizetype At = 0;
+    qsizetype Reach = NearReach;
+};
+
+// Finds anchors of one edition in the text of another: near where each is
+// expected first, then by the hits of one pass over the whole text.
 class TAnchorFinder
 {
 public:
-    explicit TAnchorFinder(const TSourceText& source)
+    TAnchorFinder(const TSourceText& source, const TScriptFold& fold)
         : FSource(source)
+        , FFold(fold)
     {
     }
 
-    // By needle k of the text after the position, near predicted.
-    std::optional<TLanding> ByAfter(const TTextAnchor& anchor, size_t k, qsizetype predicted) const
+    // By needle k of the text after the position, near guess.
+    std::optional<TLanding> ByAfter(const TTextAnchor& anchor, size_t k, TGuess guess) const
     {
-        const TAnchorChars after = AnchorChars(anchor.After);
-        const std::u32string before = AnchorChars(anchor.Before).Chars;
+        const TAnchorChars after = AnchorChars(anchor.After, FFold);
         if (k >= after.Needles.size())
             return std::nullopt;
         const auto [first, length] = after.Needles[k];
-        const QByteArray needle = ToGbk(QString::fromStdU32String(after.Chars.substr(first, length)));
-        return SearchAround(FSource.Text, needle, predicted, [&](qsizetype hit) -> std::optional<TLanding> {
-            if (!IsCharStart(FSource, hit))
-                return std::nullopt;
-            qsizetype at = hit;
-            if (first > 0) {
-                // What the anchor holds before the needle must be there too,
-                // or a needle of common text would be found anywhere.
-                const TKeptList back = KeptBackward(FSource, hit, first);
-                if (back.empty() || !Survives(CommonChars(after.Chars.substr(0, first), CharsOf(back)), first))
-                    return std::nullopt;
-                at = back.front().At;
-            }
-            const int afterCommon
-                = CommonChars(after.Chars, CharsOf(KeptForward(FSource, at, after.Chars.size() * ContextSpread)));
-            if (!Survives(afterCommon, after.Chars.size()))
-                return std::nullopt;
-            const int beforeCommon
-                = CommonChars(before, CharsOf(KeptBackward(FSource, at, before.size() * ContextSpread)));
-            return TLanding { at, at, afterCommon + beforeCommon, true, true };
-        });
+        return Near(FormsOf(after, first, length, FFold), guess,
+            [&, first = first](qsizetype hit) { return AfterAt(anchor, after, first, hit); });
     }
 
     // By needle k of the text before the position, counted from its end.
-    std::optional<TLanding> ByBefore(const TTextAnchor& anchor, size_t k, qsizetype predicted) const
+    std::optional<TLanding> ByBefore(const TTextAnchor& anchor, size_t k, TGuess guess) const
     {
-        const std::u32string after = AnchorChars(anchor.After).Chars;
-        const TAnchorChars beforeChars = AnchorChars(anchor.Before);
-        const std::u32string& before = beforeChars.Chars;
-        if (k >= beforeChars.Needles.size())
+        const TAnchorChars before = AnchorChars(anchor.Before, FFold);
+        if (k >= before.Needles.size())
             return std::nullopt;
-        const auto [first, length] = beforeChars.Needles[beforeChars.Needles.size() - 1 - k];
-        const QByteArray needle = ToGbk(QString::fromStdU32String(before.substr(first, length)));
-        return SearchAround(FSource.Text, needle, predicted, [&](qsizetype hit) -> std::optional<TLanding> {
-            if (!IsCharStart(FSource, hit))
-                return std::nullopt;
-            const TKeptList rest = KeptForward(FSource, hit, before.size() - first);
-            if (rest.size() < before.size() - first)
-                return std::nullopt;
-            const size_t tail = before.size() - first - length;
-            const TKeptList tailChars(rest.end() - qsizetype(tail), rest.end());
-            if (tail > 0 && !Survives(CommonChars(before.substr(first + length), CharsOf(tailChars)), tail))
-                return std::nullopt;
-            const TKept& last = rest.back();
-            const int beforeCommon
-                = CommonChars(before, CharsOf(KeptBackward(FSource, last.End, before.size() * ContextSpread)));
-            if (!Survives(beforeCommon, before.size()))
-                return std::nullopt;
-            const TKeptList next = KeptForward(FSource, last.End, after.size() * ContextSpread);
-            const int afterCommon = CommonChars(after, CharsOf(next));
-            const bool exact = after.empty() || Survives(afterCommon, after.size());
-            const qsizetype at = next.empty() ? last.End : next.front().At;
-            return TLanding { at, exact ? at : last.At, afterCommon + beforeCommon, true, exact };
+        const auto [first, length] = before.Needles[before.Needles.size() - 1 - k];
+        return Near(FormsOf(before, first, length, FFold), guess, [&, first = first, length = length](qsizetype hit) {
+            return BeforeAt(anchor, before, first, length, hit);
         });
     }
 
     // By the end of a paragraph before the position, which must still end one.
-    std::optional<TLanding> ByBack(const std::pair<qint64, QString>& back, qsizetype predicted) const
+    std::optional<TLanding> ByBack(const std::pair<qint64, QString>& back, TGuess guess) const
     {
-        const TAnchorChars backChars = AnchorChars(back.second);
-        const std::u32string& text = backChars.Chars;
-        if (backChars.Needles.empty())
+        const TAnchorChars text = AnchorChars(back.second, FFold);
+        if (text.Needles.empty())
             return std::nullopt;
         // The paragraph's own last characters.
-        const size_t first = backChars.Needles.back().first;
-        const QByteArray needle = ToGbk(QString::fromStdU32String(text.substr(first)));
-        return SearchAround(FSource.Text, needle, predicted - back.first - needle.size(),
-            [&](qsizetype hit) -> std::optional<TLanding> {
-                if (!IsCharStart(FSource, hit))
-                    return std::nullopt;
-                const TKeptList needleChars = KeptForward(FSource, hit, text.size() - first);
-                if (needleChars.empty() || !OnlyBlanksAfter(needleChars.back().End))
-                    return std::nullopt;
-                const int common
-                    = CommonChars(text, CharsOf(KeptBackward(FSource, needleChars.back().End, text.size() * 2)));
-                if (!Survives(common, text.size(), true))
-                    return std::nullopt;
-                const qsizetype last = needleChars.back().At;
-                return TLanding { last, last, common, false, false };
-            });
+        const size_t first = text.Needles.back().first;
+        guess.At -= back.first + qsizetype(text.Chars.size() - first) * 2;
+        return Near(FormsOf(text, first, text.Chars.size() - first, FFold), guess,
+            [&](qsizetype hit) { return BackAt(text, first, hit); });
+    }
+
+    // Looks in one pass for every piece of the anchors' text, the paragraph
+    // ends before them too; the Scanned searches then take their hits.
+    void Scan(const std::vector<const TTextAnchor*>& anchors)
+    {
+        for (const TTextAnchor* anchor : anchors) {
+            for (const QString* text : { &anchor->After, &anchor->Before }) {
+                const TAnchorChars chars = AnchorChars(*text, FFold);
+                for (const auto& [first, length] : ScanPieces(chars))
+                    AddForms(FormsOf(chars, first, length, FFold));
+            }
+            for (const auto& back : anchor->Back) {
+                const TAnchorChars chars = AnchorChars(back.second, FFold);
+                if (const auto last = LastScanPiece(chars))
+                    AddForms(FormsOf(chars, last->first, last->second, FFold));
+            }
+        }
+        FScan.Run(FSource.Text);
+    }
+
+    bool HasScanned() const { return FScan.HasRun(); }
+
+    std::optional<TLanding> ScannedByAfter(const TTextAnchor& anchor, qsizetype predicted) const
+    {
+        const TAnchorChars after = AnchorChars(anchor.After, FFold);
+        TBestLanding best(predicted);
+        for (const auto& [first, length] : ScanPieces(after))
+            best.Offer(Scanned(FormsOf(after, first, length, FFold), predicted,
+                [&, first = first](qsizetype hit) { return AfterAt(anchor, after, first, hit); }));
+        return best.Best();
+    }
+
+    std::optional<TLanding> ScannedByBefore(const TTextAnchor& anchor, qsizetype predicted) const
+    {
+        const TAnchorChars before = AnchorChars(anchor.Before, FFold);
+        TBestLanding best(predicted);
+        for (const auto& [first, length] : ScanPieces(before))
+            best.Offer(Scanned(
+                FormsOf(before, first, length, FFold), predicted, [&, first = first, length = length](qsizetype hit) {
+                    return BeforeAt(anchor, before, first, length, hit);
+                }));
+        return best.Best();
+    }
+
+    std::optional<TLanding> ScannedByBack(const std::pair<qint64, QString>& back, qsizetype predicted) const
+    {
+        const TAnchorChars text = AnchorChars(back.second, FFold);
+        const auto last = LastScanPiece(text);
+        if (!last)
+            return std::nullopt;
+        return Scanned(FormsOf(text, last->first, last->second, FFold), predicted - back.first,
+            [&](qsizetype hit) { return BackAt(text, last->first, hit); });
     }
 
     TLinePos PosOf(qsizetype at) const { return ::PosOf(FSource, at); }
 
 private:
+    std::optional<TLanding> Near(const std::vector<QByteArray>& forms, TGuess guess, const TVerify& verify) const
+    {
+        return SearchAround(FSource.Text, forms, guess.At, guess.Reach, verify);
+    }
+
+    std::optional<TLanding> Scanned(
+        const std::vector<QByteArray>& forms, qsizetype predicted, const TVerify& verify) const
+    {
+        TBestLanding best(predicted);
+        for (const QByteArray& form : forms)
+            if (const std::vector<qsizetype>* hits = FScan.Hits(form))
+                for (const qsizetype hit : *hits)
+                    best.Offer(verify(hit));
+        return best.Best();
+    }
+
+    void AddForms(const std::vector<QByteArray>& forms)
+    {
+        for (const QByteArray& form : forms)
+            FScan.Add(form);
+    }
+
+    // A paragraph end is looked for by its last characters only.
+    static std::optional<std::pair<size_t, size_t>> LastScanPiece(const TAnchorChars& text)
+    {
+        const std::vector<std::pair<size_t, size_t>> pieces = ScanPieces(text);
+        if (pieces.empty() || pieces.back().first + pieces.back().second != text.Chars.size())
+            return std::nullopt;
+        return pieces.back();
+    }
+
+    // The needle at hit holds the anchor's text after the position from its
+    // character first on.
+    std::optional<TLanding> AfterAt(
+        const TTextAnchor& anchor, const TAnchorChars& after, size_t first, qsizetype hit) const
+    {
+        if (!IsCharStart(FSource, hit))
+            return std::nullopt;
+        qsizetype at = hit;
+        if (first > 0) {
+            // What the anchor holds before the needle must be there too,
+            // or a needle of common text would be found anywhere.
+            const TKeptList back = KeptBackward(FSource, hit, first);
+            if (back.empty() || !Survives(CommonChars(after.Chars.substr(0, first), CharsOf(back, FFold)), first))
+                return std::nullopt;
+            at = back.front().At;
+        }
+        const int afterCommon
+            = CommonChars(after.Chars, CharsOf(KeptForward(FSource, at, after.Chars.size() * ContextSpread), FFold));
+        if (!Survives(afterCommon, after.Chars.size()))
+            return std::nullopt;
+        const std::u32string before = AnchorChars(anchor.Before, FFold).Chars;
+        const int beforeCommon
+            = CommonChars(before, CharsOf(KeptBackward(FSource, at, before.size() * ContextSpread), FFold));
+        return TLanding { at, at, afterCommon + beforeCommon, true, true };
+    }
+
+    // The needle at hit holds characters [first, first + length) of the
+    // anchor's text before the position.
+    std::optional<TLanding> BeforeAt(
+        const TTextAnchor& anchor, const TAnchorChars& beforeChars, size_t first, size_t length, qsizetype hit) const
+    {
+        const std::u32string& before = beforeChars.Chars;
+        if (!IsCharStart(FSource, hit))
+            return std::nullopt;
+        const TKeptList rest = KeptForward(FSource, hit, before.size() - first);
+        if (rest.size() < before.size() - first)
+            return std::nullopt;
+        const size_t tail = before.size() - first - length;
+        const TKeptList tailChars(rest.end() - qsizetype(tail), rest.end());
+        if (tail > 0 && !Survives(CommonChars(before.substr(first + length), CharsOf(tailChars, FFold)), tail))
+            return std::nullopt;
+        const TKept& last = rest.back();
+        const int beforeCommon
+            = CommonChars(before, CharsOf(KeptBackward(FSource, last.End, before.size() * ContextSpread), FFold));
+        if (!Survives(beforeCommon, before.size()))
+            return std::nullopt;
+        const std::u32string after = AnchorChars(anchor.After, FFold).Chars;
+        const TKeptList next = KeptForward(FSource, last.End, after.size() * ContextSpread);
+        const int afterCommon = CommonChars(after, CharsOf(next, FFold));
+        const bool exact = after.empty() || Survives(afterCommon, after.size());
+        const qsizetype at = next.empty() ? last.End : next.front().At;
+        return TLanding { at, exact ? at : last.At, afterCommon + beforeCommon, true, exact };
+    }
+
+    // The needle at hit holds a paragraph's last characters, from its
+    // character first on; they must still end a line.
+    std::optional<TLanding> BackAt(const TAnchorChars& backChars, size_t first, qsizetype hit) const
+    {
+        const std::u32string& text = backChars.Chars;
+        if (!IsCharStart(FSource, hit))
+            return std::nullopt;
+        const TKeptList needleChars = KeptForward(FSource, hit, text.size() - first);
+        if (needleChars.empty() || !OnlyBlanksAfter(needleChars.back().End))
+            return std::nullopt;
+        const int common
+            = CommonChars(text, CharsOf(KeptBackward(FSource, needleChars.back().End, text.size() * 2), FFold));
+        if (!Survives(common, text.size(), true))
+            return std::nullopt;
+        const qsizetype last = needleChars.back().At;
+        return TLanding { last, last, common, false, false };
+    }
+
     // Whether the line holding at has nothing but blanks from at on.
     bool OnlyBlanksAfter(qsizetype at) const
     {
@@ -464,6 +655,8 @@ private:
     }
 
     const TSourceText& FSource;
+    const TScriptFold& FFold;
+    TNeedleScan FScan;
 };
 
 // One position of the old record on its way to the new pages.
@@ -477,15 +670,25 @@ bool AnyFound(const std::vector<TTrip>& trips)
     return std::any_of(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
 }
 
-qsizetype Predicted(const std::vector<TTrip>& trips, const TTextAnchor& anchor)
+TGuess Predicted(const std::vector<TTrip>& trips, const TTextAnchor& anchor)
 {
-    // The shift of the nearest position found so far.
     const TTrip* nearest = nullptr;
     for (const TTrip& trip : trips)
         if (trip.Landing && trip.Landing->Own
             && (!nearest || std::abs(trip.Anchor->At - anchor.At) < std::abs(nearest->Anchor->At - anchor.At)))
             nearest = &trip;
-    return nearest ? anchor.At + (nearest->Landing->At - nearest->Anchor->At) : anchor.At;
+    if (!nearest)
+        return { anchor.At, NearReach };
+    // Text put on top shifts every position alike; other line ends or
+    // advertisement lines shift them in proportion to how far in they are.
+    // Looked for between the two.
+    const qsizetype shift = nearest->Landing->At - nearest->Anchor->At;
+    const qsizetype alike = anchor.At + shift;
+    const qsizetype proportional = nearest->Anchor->At > 0
+        ? anchor.At + qsizetype(double(shift) * double(anchor.At) / double(nearest->Anchor->At))
+        : alike;
+    const qsizetype spread = std::min<qsizetype>(std::abs(proportional - alike) / 2, MaxSpread);
+    return { (alike + proportional) / 2, NearReach + spread };
 }
 
 } // namespace
@@ -525,7 +728,7 @@ TCarriedPlace CarryPlaceOver(const TBookAnchors& old, const TPages& pages)
     const TSourceText* source = pages.Source().get();
     if (!source || pages.empty())
         return carried;
-    const TAnchorFinder finder(*source);
+    TAnchorFinder finder(*source, SharedScriptFold());
 
     std::vector<TTrip> trips;
     for (const TTextAnchor& mark : old.Marks)
@@ -541,35 +744,82 @@ TCarriedPlace CarryPlaceOver(const TBookAnchors& old, const TPages& pages)
     std::stable_sort(
         order.begin(), order.end(), [](const TTrip* a, const TTrip* b) { return a->Anchor->At < b->Anchor->At; });
 
-    // First each position by the text right after it: an edition of the
-    // same book finds most of them at once. Another book finds none, and is
-    // given up after a few of them have searched the whole text in vain.
+    // First each position by the text right after it, near where it is
+    // expected: an edition of the same book finds most of them at once.
+    // Another book finds none; after a few it is given up, and never costs
+    // a pass over the whole text. The first one, nearest the top where a
+    // shift is least, is looked for in proportion to how far in it is.
     int searched = 0;
     for (TTrip* trip : order) {
         if (searched++ == MaxSearchesInVain && !AnyFound(trips))
             return carried;
-        trip->Landing = finder.ByAfter(*trip->Anchor, 0, Predicted(trips, *trip->Anchor));
+        TGuess guess = Predicted(trips, *trip->Anchor);
+        if (searched == 1)
+            guess.Reach += std::min(trip->Anchor->At / 8, MaxSpread);
+        trip->Landing = finder.ByAfter(*trip->Anchor, 0, guess);
     }
     if (!AnyFound(trips))
         return carried;
+    // A position whose first needle was not found near is one whose text
+    // changed right there, or moved far: its other needles are looked for
+    // close by only, and the pass finds what moved.
+    const auto closeBy = [&](const TTextAnchor& anchor) {
+        TGuess guess = Predicted(trips, anchor);
+        guess.Reach = std::min(guess.Reach, CloseReach);
+        return guess;
+    };
     for (TTrip* trip : order) {
         for (size_t k = 1; !trip->Landing && k < MaxNeedlesEach; ++k)
-            trip->Landing = finder.ByAfter(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
+            trip->Landing = finder.ByAfter(*trip->Anchor, k, closeBy(*trip->Anchor));
         for (size_t k = 0; !trip->Landing && k < MaxNeedlesEach; ++k)
-            trip->Landing = finder.ByBefore(*trip->Anchor, k, Predicted(trips, *trip->Anchor));
+            trip->Landing = finder.ByBefore(*trip->Anchor, k, closeBy(*trip->Anchor));
     }
+    // The same book: what was not found near is looked for in one pass over
+    // the whole text, all of it at once, the paragraph ends before it too.
+    const auto lostTrips = [&] {
+        std::vector<const TTextAnchor*> lost;
+        for (const TTrip* trip : order)
+            if (!trip->Landing)
+                lost.push_back(trip->Anchor);
+        return lost;
+    };
+    const auto scanLost = [&] {
+        const std::vector<const TTextAnchor*> lost = lostTrips();
+        if (lost.empty() || finder.HasScanned())
+            return;
+        finder.Scan(lost);
+        for (TTrip* trip : order) {
+            if (!trip->Landing)
+                trip->Landing = finder.ScannedByAfter(*trip->Anchor, Predicted(trips, *trip->Anchor).At);
+            if (!trip->Landing)
+                trip->Landing = finder.ScannedByBefore(*trip->Anchor, Predicted(trips, *trip->Anchor).At);
+        }
+    };
     // Another book may share a few lines with this one (a site's header on
     // top of both, filler lines): at least half of the positions must be
     // found by their own text, and one of them in one place only.
-    const auto own = std::count_if(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
-    const bool unique = std::any_of(
-        trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value() && t.Landing->Unique; });
-    if (own * 2 < qsizetype(trips.size()) || !unique)
+    const auto sameBook = [&] {
+        const auto own
+            = std::count_if(trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value(); });
+        const bool unique = std::any_of(
+            trips.begin(), trips.end(), [](const TTrip& t) { return t.Landing.has_value() && t.Landing->Unique; });
+        return own * 2 >= qsizetype(trips.size()) && unique;
+    };
+    if (!sameBook())
+        scanLost();
+    if (!sameBook())
         return carried;
     carried.Found = true;
+    // A position whose own text is gone goes to the nearest paragraph end
+    // before it that survived, looked for near; one moved far, or whose
+    // paragraphs went with it, is looked for in the pass.
     for (TTrip* trip : order)
         for (size_t k = 0; !trip->Landing && k < trip->Anchor->Back.size(); ++k)
             trip->Landing = finder.ByBack(trip->Anchor->Back[k], Predicted(trips, *trip->Anchor));
+    scanLost();
+    for (TTrip* trip : order)
+        for (size_t k = 0; !trip->Landing && k < trip->Anchor->Back.size(); ++k)
+            trip->Landing = finder.ScannedByBack(trip->Anchor->Back[k], Predicted(trips, *trip->Anchor).At);
 
     auto pageOf = [&](const TTrip& trip) { return PageOfSourcePos(pages, finder.PosOf(trip.Landing->Land)); };
     for (const TTrip& trip : trips)

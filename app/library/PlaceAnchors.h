@@ -1,13 +1,17 @@
 #pragma once
 // Finding a book's stored positions again in a new edition of it, where a
-// site's header line, advertisement lines, other line ends, another encoding
-// or a few corrected characters moved every byte. A position is kept as a
-// short anchor of the text around it with blanks and line ends left out, so
-// it is found by its text, not its bytes. The search starts where the
-// position was and widens from there, so an edition whose text mostly stayed
-// costs a few small scans, not a pass over the whole book. A position whose
-// own text is gone goes to the nearest text before it that survived; a book
-// none of whose positions is found is another book, and nothing is guessed.
+// site's header line, advertisement lines, other line ends, another encoding,
+// a few corrected characters or a conversion between Simplified and
+// Traditional characters moved every byte. A position is kept as a short
+// anchor of the text around it with blanks and line ends left out, and
+// compared with every character folded to one script, so it is found by its
+// text, not its bytes. The search starts where the position is expected and
+// widens from there, so an edition whose text mostly stayed costs a few small
+// scans; what the same book moved far is found by one pass over the whole
+// text for all positions at once. A position whose own text is gone goes to
+// the nearest text before it that survived. A book none of whose first few
+// positions is found near where it was is another book: nothing is guessed,
+// and it never costs a pass over the whole text.
 
 #include "app/model/PageModel.h"
 

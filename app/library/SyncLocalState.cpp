@@ -2,6 +2,7 @@
 
 #include "app/library/BookPlaceStore.h"
 #include "app/library/BookmarkStore.h"
+#include "app/library/ChapterChoiceStore.h"
 #include "app/library/EncodingChoiceStore.h"
 #include "common/NarrowText.h"
 
@@ -55,37 +56,8 @@ TSyncFiles TSyncFiles::InDataDir(const QString& dataDir)
 {
     const QString dir = QDir(dataDir).absolutePath() + u'/';
     return { dir + QLatin1String(MarkFileName), dir + QLatin1String(BookPlaceFileName),
-        dir + QLatin1String(EncodingChoiceFileName), dir + QLatin1String(SyncChapterChoiceFileName),
+        dir + QLatin1String(EncodingChoiceFileName), dir + QLatin1String(ChapterChoiceFileName),
         dir + QStringLiteral("Sync") };
-}
-
-QHash<QString, QString> ReadSyncChapterChoices(const QString& file)
-{
-    QHash<QString, QString> choices;
-    ForEachKeyLine(file, [&](const QString& key, QByteArrayView value) {
-        // Longer than any chapter choice: damage, and not something to send.
-        if (value.size() <= MaxSyncChapterValueBytes)
-            choices.insert(key, QString::fromUtf8(value));
-    });
-    return choices;
-}
-
-TSaveResult StoreSyncChapterChoices(const QString& file, const std::vector<std::pair<QString, QString>>& values)
-{
-    QList<QByteArray> lines;
-    const TReadResult read = ForEachFileLine(file, [&](QByteArrayView line) { lines.append(line.toByteArray()); });
-    if (!read.Ok)
-        return { false, read.Error };
-    for (const auto& [key, value] : values) {
-        lines.removeIf([&](const QByteArray& line) {
-            const auto split = SplitKeyLine(line);
-            return split && split->Key == key;
-        });
-        if (!value.isEmpty())
-            lines.prepend(key.toLatin1() + '=' + value.toUtf8());
-    }
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    return WriteFileAtomically(file, lines.join("\r\n") + (lines.isEmpty() ? "" : "\r\n"));
 }
 
 TLocalBooks ReadLocalBooks(const TSyncFiles& files)
@@ -129,9 +101,12 @@ TLocalBooks ReadLocalBooks(const TSyncFiles& files)
         if (const auto choice = EncodingChoiceFromName(QString::fromUtf8(value).trimmed()))
             local.Books[key].Encoding = EncodingChoiceName(*choice);
     }));
-    const QHash<QString, QString> chapters = ReadSyncChapterChoices(files.ChapterFile);
-    for (auto it = chapters.begin(); it != chapters.end(); ++it)
-        local.Books[it.key()].Chapter = it.value();
+    const QHash<QString, QString> chapters = ReadChapterChoiceValues(files.ChapterFile);
+    for (auto it = chapters.begin(); it != chapters.end(); ++it) {
+        // Longer than the log carries: kept on this machine only.
+        if (it.value().toUtf8().size() <= MaxSyncChapterValueBytes)
+            local.Books[it.key()].Chapter = it.value();
+    }
     return local;
 }
 
@@ -170,7 +145,7 @@ TSaveResult ApplySyncBooks(const TSyncFiles& files, const std::vector<TSyncApply
     if (!encodings.empty())
         note(StoreEncodingChoices(files.EncodingFile, encodings));
     if (!chapters.empty())
-        note(StoreSyncChapterChoices(files.ChapterFile, chapters));
+        note(StoreChapterChoiceValues(files.ChapterFile, chapters));
     return result;
 }
 

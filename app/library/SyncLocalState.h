@@ -15,14 +15,6 @@
 #include <utility>
 #include <vector>
 
-// Hook for the chapter choice: the chapter store's file in the data folder,
-// one "KEY=VALUE" line per book, the value kept as it is. When the chapter
-// store lands, point this at its own file-name constant and the two
-// functions below at its read and store.
-inline constexpr char SyncChapterChoiceFileName[] = "Chapters.dat";
-QHash<QString, QString> ReadSyncChapterChoices(const QString& file);
-TSaveResult StoreSyncChapterChoices(const QString& file, const std::vector<std::pair<QString, QString>>& values);
-
 // The files of one data folder ("Data" in the state folder).
 struct TSyncFiles {
     QString MarkFile;

@@ -7,6 +7,7 @@
 
 #include <QActionGroup>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -16,7 +17,7 @@
 #include <algorithm>
 
 TChapterListModel::TChapterListModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : QAbstractItemModel(parent)
 {
 }
 
@@ -25,6 +26,24 @@ void TChapterListModel::SetRows(std::vector<TChapterRow> rows)
     beginResetModel();
     FRows = std::move(rows);
     FConverted.assign(FRows.size(), QString());
+    FParent.assign(FRows.size(), -1);
+    FPlace.assign(FRows.size(), 0);
+    FTop.clear();
+    FChildren.assign(FRows.size(), {});
+    int volume = -1;
+    for (int row = 0; row < int(FRows.size()); ++row) {
+        // A chapter before any volume stands at the top.
+        if (FRows[size_t(row)].Level > 0 && volume >= 0) {
+            FParent[size_t(row)] = volume;
+            FPlace[size_t(row)] = int(FChildren[size_t(volume)].size());
+            FChildren[size_t(volume)].push_back(row);
+            continue;
+        }
+        if (FRows[size_t(row)].Level == 0)
+            volume = row;
+        FPlace[size_t(row)] = int(FTop.size());
+        FTop.push_back(row);
+    }
     endResetModel();
 }
 
@@ -34,11 +53,16 @@ void TChapterListModel::SetTitleConversion(TConversion conversion)
     FConverted.assign(FRows.size(), QString());
     if (!FRows.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+    for (size_t row = 0; row < FRows.size(); ++row) {
+        const std::vector<int>& children = FChildren[row];
+        if (!children.empty())
+            emit dataChanged(IndexOf(children.front()), IndexOf(children.back()));
+    }
 }
 
 QString TChapterListModel::Title(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= int(FRows.size()))
         return {};
     if (!FConversion)
         return FRows[size_t(row)].Title;
@@ -50,12 +74,12 @@ QString TChapterListModel::Title(int row) const
 
 int TChapterListModel::Page(int row) const
 {
-    return row >= 0 && row < rowCount() ? FRows[size_t(row)].Page : -1;
+    return row >= 0 && row < int(FRows.size()) ? FRows[size_t(row)].Page : -1;
 }
 
 int32_t TChapterListModel::Line(int row) const
 {
-    return row >= 0 && row < rowCount() ? FRows[size_t(row)].Line : -1;
+    return row >= 0 && row < int(FRows.size()) ? FRows[size_t(row)].Line : -1;
 }
 
 int TChapterListModel::RowOfPage(int page) const
@@ -65,21 +89,56 @@ int TChapterListModel::RowOfPage(int page) const
     return int(after - FRows.begin()) - 1;
 }
 
-int TChapterListModel::rowCount(const QModelIndex& parent) const
+int TChapterListModel::RowOf(const QModelIndex& index) const
 {
-    return parent.isValid() ? 0 : int(FRows.size());
+    return index.isValid() && index.model() == this ? int(index.internalId()) : -1;
 }
 
-int TChapterListModel::columnCount(const QModelIndex& parent) const
+QModelIndex TChapterListModel::IndexOf(int row, int column) const
 {
-    return parent.isValid() ? 0 : 2;
+    if (row < 0 || row >= int(FRows.size()))
+        return {};
+    return createIndex(FPlace[size_t(row)], column, quintptr(row));
+}
+
+QModelIndex TChapterListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= 2 || (parent.isValid() && parent.column() != 0))
+        return {};
+    const std::vector<int>& rows = parent.isValid() ? FChildren[size_t(RowOf(parent))] : FTop;
+    if (row >= int(rows.size()))
+        return {};
+    return createIndex(row, column, quintptr(rows[size_t(row)]));
+}
+
+QModelIndex TChapterListModel::parent(const QModelIndex& child) const
+{
+    const int row = RowOf(child);
+    if (row < 0 || FParent[size_t(row)] < 0)
+        return {};
+    return IndexOf(FParent[size_t(row)]);
+}
+
+int TChapterListModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(FTop.size());
+    if (parent.column() != 0)
+        return 0;
+    return int(FChildren[size_t(RowOf(parent))].size());
+}
+
+int TChapterListModel::columnCount(const QModelIndex&) const
+{
+    return 2;
 }
 
 QVariant TChapterListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole)
+    const int row = RowOf(index);
+    if (row < 0 || role != Qt::DisplayRole)
         return {};
-    return index.column() == 0 ? Title(index.row()) : QVariant(QString::number(Page(index.row()) + 1));
+    return index.column() == 0 ? Title(row) : QVariant(QString::number(Page(row) + 1));
 }
 
 QVariant TChapterListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -92,14 +151,27 @@ QVariant TChapterListModel::headerData(int section, Qt::Orientation orientation,
 TChapterPanel::TChapterPanel(QWidget* parent)
     : QWidget(parent)
     , BtnChapterRule(new QToolButton(this))
+    , LabelChapterState(new QLabel(this))
     , PopupMenuChapterRule(new QMenu(this))
     , TreeViewChapters(new QTreeView(this))
+    , PopupMenuChapterRow(new QMenu(this))
     , FModel(new TChapterListModel(this))
 {
     setObjectName(QStringLiteral("ChapterPanel"));
     BtnChapterRule->setObjectName(QStringLiteral("BtnChapterRule"));
+    LabelChapterState->setObjectName(QStringLiteral("LabelChapterState"));
+    LabelChapterState->setTextFormat(Qt::PlainText);
+    LabelChapterState->setAlignment(Qt::AlignCenter);
+    LabelChapterState->hide();
     PopupMenuChapterRule->setObjectName(QStringLiteral("PopupMenuChapterRule"));
     TreeViewChapters->setObjectName(QStringLiteral("TreeViewChapters"));
+    PopupMenuChapterRow->setObjectName(QStringLiteral("PopupMenuChapterRow"));
+    QAction* hide = PopupMenuChapterRow->addAction(QStringLiteral("隐藏此章节(&H)"));
+    hide->setObjectName(QStringLiteral("PM_ChapterHide"));
+    connect(hide, &QAction::triggered, this, [this] {
+        if (FMenuLine >= 0)
+            emit HideWanted(FMenuLine);
+    });
 
     BtnChapterRule->setText(QStringLiteral("章节规则"));
     BtnChapterRule->setToolTip(QStringLiteral("选择识别章节标题的规则"));
@@ -109,6 +181,7 @@ TChapterPanel::TChapterPanel(QWidget* parent)
 
     TreeViewChapters->setModel(FModel);
     TreeViewChapters->setRootIsDecorated(false);
+    TreeViewChapters->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeViewChapters->setUniformRowHeights(true);
     TreeViewChapters->setAllColumnsShowFocus(true);
     TreeViewChapters->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -121,10 +194,12 @@ TChapterPanel::TChapterPanel(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(BtnChapterRule, 0, Qt::AlignLeft);
+    layout->addWidget(LabelChapterState);
     layout->addWidget(TreeViewChapters, 1);
 
     connect(TreeViewChapters, &QTreeView::clicked, this, &TChapterPanel::TreeViewChaptersActivated);
     connect(TreeViewChapters, &QTreeView::activated, this, &TChapterPanel::TreeViewChaptersActivated);
+    connect(TreeViewChapters, &QWidget::customContextMenuRequested, this, &TChapterPanel::TreeViewChaptersContextMenu);
 }
 
 void TChapterPanel::SetDocument(TBookDocument* document)
@@ -141,7 +216,10 @@ void TChapterPanel::SetDocument(TBookDocument* document)
     connect(document, &TBookDocument::ChaptersChanged, this, &TChapterPanel::ShowChapters);
     connect(document, &TBookDocument::CurPageChanged, this, [this](int page) { SetCurrentPage(page - 1); });
     connect(document, &TBookDocument::ScriptChanged, this, &TChapterPanel::ShowScript);
-    connect(this, &TChapterPanel::RuleChosen, document, &TBookDocument::SetChapterChoice);
+    TBookChapters* chapters = document->ChapterList();
+    connect(this, &TChapterPanel::RuleChosen, chapters, &TBookChapters::ChooseMenuItem);
+    connect(this, &TChapterPanel::HideWanted, chapters, &TBookChapters::Hide);
+    connect(this, &TChapterPanel::ShowHiddenWanted, chapters, &TBookChapters::ShowHidden);
     ShowChapters();
 }
 
@@ -150,12 +228,19 @@ void TChapterPanel::ShowChapters()
     const TPages& pages = FDocument->Pages();
     std::vector<TChapterRow> rows;
     for (const TChapterHeading& heading : FDocument->Chapters())
-        rows.push_back({ heading.Title, PageOfSourceLine(pages, heading.Line), heading.Line });
+        rows.push_back({ heading.Title, PageOfSourceLine(pages, heading.Line), heading.Line, heading.Level });
     SetChapters(std::move(rows));
+    const TBookChapters* chapters = FDocument->ChapterList();
     QStringList captions;
-    for (const TChapterChoice& choice : FDocument->ChapterChoices())
-        captions << choice.Caption;
-    SetChoices(captions, FDocument->ChapterChoice());
+    for (const TChapterMenuItem& item : chapters->MenuItems())
+        captions << item.Caption;
+    SetChoices(captions, chapters->MenuIndex(), int(chapters->BookChoice().Hidden.size()));
+    const QString state = !FDocument->IsOpen() ? QString()
+        : !chapters->Ready()                   ? QStringLiteral("正在查找章节…")
+        : FDocument->Chapters().empty()        ? QStringLiteral("无章节")
+                                               : QString();
+    LabelChapterState->setText(state);
+    LabelChapterState->setVisible(!state.isEmpty());
     SetCurrentPage(FDocument->CurPage() - 1);
 }
 
@@ -171,9 +256,11 @@ void TChapterPanel::ShowScript(int mode)
 void TChapterPanel::SetChapters(std::vector<TChapterRow> rows)
 {
     FModel->SetRows(std::move(rows));
+    TreeViewChapters->setRootIsDecorated(FModel->HasChildren());
+    TreeViewChapters->expandAll();
 }
 
-void TChapterPanel::SetChoices(const QStringList& captions, int checked)
+void TChapterPanel::SetChoices(const QStringList& captions, int checked, int hiddenRows)
 {
     PopupMenuChapterRule->clear();
     auto* group = new QActionGroup(PopupMenuChapterRule);
@@ -185,7 +272,20 @@ void TChapterPanel::SetChoices(const QStringList& captions, int checked)
         group->addAction(item);
         connect(item, &QAction::triggered, this, [this, i] { emit RuleChosen(i); });
     }
-    BtnChapterRule->setEnabled(!captions.isEmpty());
+    if (captions.isEmpty()) {
+        BtnChapterRule->setEnabled(false);
+        return;
+    }
+    PopupMenuChapterRule->addSeparator();
+    QAction* pattern = PopupMenuChapterRule->addAction(QStringLiteral("自定义规则(&C)…"));
+    pattern->setObjectName(QStringLiteral("PM_ChapterPattern"));
+    connect(pattern, &QAction::triggered, this, &TChapterPanel::PatternWanted);
+    QAction* showHidden = PopupMenuChapterRule->addAction(
+        hiddenRows > 0 ? QStringLiteral("显示隐藏的章节（%1）").arg(hiddenRows) : QStringLiteral("显示隐藏的章节"));
+    showHidden->setObjectName(QStringLiteral("PM_ChapterShowHidden"));
+    showHidden->setEnabled(hiddenRows > 0);
+    connect(showHidden, &QAction::triggered, this, &TChapterPanel::ShowHiddenWanted);
+    BtnChapterRule->setEnabled(true);
 }
 
 void TChapterPanel::SetTitleConversion(TChapterListModel::TConversion conversion)
@@ -201,7 +301,7 @@ void TChapterPanel::SetCurrentPage(int page)
         TreeViewChapters->clearSelection();
         return;
     }
-    const QModelIndex index = FModel->index(row, 0);
+    const QModelIndex index = FModel->IndexOf(row);
     TreeViewChapters->setCurrentIndex(index);
     TreeViewChapters->scrollTo(index);
 }
@@ -214,7 +314,8 @@ void TChapterPanel::Clear()
 
 void TChapterPanel::TreeViewChaptersActivated(const QModelIndex& index)
 {
-    const int line = FModel->Line(index.row());
+    const int row = FModel->RowOf(index);
+    const int line = FModel->Line(row);
     if (FDocument && line >= 0) {
         const TChapterPlace place = PlaceOfHeading(FDocument->Pages(), line);
         if (place.Page >= 0) {
@@ -222,7 +323,15 @@ void TChapterPanel::TreeViewChaptersActivated(const QModelIndex& index)
             return;
         }
     }
-    const int page = FModel->Page(index.row());
+    const int page = FModel->Page(row);
     if (page >= 0)
         emit JumpToPage(page);
+}
+
+void TChapterPanel::TreeViewChaptersContextMenu(const QPoint& at)
+{
+    FMenuLine = FModel->Line(FModel->RowOf(TreeViewChapters->indexAt(at)));
+    if (FMenuLine < 0)
+        return;
+    PopupMenuChapterRow->popup(TreeViewChapters->viewport()->mapToGlobal(at));
 }

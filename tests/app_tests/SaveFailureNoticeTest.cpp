@@ -33,6 +33,10 @@ public:
     bool ConfirmSetMark(QWidget*) override { return Unexpected(false); }
     std::optional<int> PickLineSpacing(QWidget*, int) override { return Unexpected(std::nullopt); }
     bool EditOptions(QWidget*, TSettings&, const QString&) override { return Unexpected(false); }
+    std::optional<QString> PickChapterPattern(QWidget*, TSourceTextPtr, const QString&) override
+    {
+        return Unexpected(std::optional<QString>());
+    }
 
 private:
     template <typename T> T Unexpected(T answer)

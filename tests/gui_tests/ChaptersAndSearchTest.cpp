@@ -285,3 +285,96 @@ TEST_F(ChaptersAndSearch, ChapterHeadingComesToTheTopAndItsTitleShows)
     QTest::keyClick(Area(), Qt::Key_Down, Qt::ControlModifier);
     expectAtTop(5, "Ctrl+Down");
 }
+
+// A reader's correction of the list (a row hidden, a rule of their own) is
+// kept for the book and is what the tab shows when the book opens again.
+TEST_F(ChaptersAndSearch, CorrectionsOfTheListAreKeptForTheBook)
+{
+    TFrmFolvane& window = Start();
+    const QString book = WriteBook(QStringLiteral("章节.txt"), ChapterBook(Headings));
+    ASSERT_TRUE(OpenBook(window, book));
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 6; }));
+    Settle();
+
+    const QModelIndex second = Chapters()->model()->index(1, 0);
+    emit Chapters()->customContextMenuRequested(Chapters()->visualRect(second).center());
+    Find<QAction>("PM_ChapterHide")->trigger();
+    Find<QMenu>("PopupMenuChapterRow")->close();
+    EXPECT_EQ(ChapterRows().size(), 5);
+    EXPECT_FALSE(ChapterRows().join(u' ').contains(QStringLiteral("第二章")));
+    EXPECT_FALSE(ReadFile(QStringLiteral("Data/Chapters.dat")).isEmpty());
+
+    FPatternAnswers.push_back(QStringLiteral("^第[一三五]章"));
+    Find<QAction>("PM_ChapterPattern")->trigger();
+    const QStringList own
+        = { QStringLiteral("第一章 出山@1"), QStringLiteral("第三章 拜师@4"), QStringLiteral("第五章 出师@7") };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChapterRows() == own; }));
+    EXPECT_EQ(FLog.Patterns, QStringList { QString() });
+
+    CloseWindow();
+    TFrmFolvane& again = Start();
+    ASSERT_TRUE(OpenBook(again, book));
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChapterRows() == own; }));
+    EXPECT_EQ(Find<QAction>("PM_ChapterRule1")->text(), QStringLiteral("自定义：^第[一三五]章（3）"));
+    EXPECT_TRUE(Find<QAction>("PM_ChapterRule1")->isChecked());
+
+    // The list found comes back, still without the hidden row, then whole.
+    Find<QAction>("PM_ChapterRule0")->trigger();
+    EXPECT_EQ(ChapterRows().size(), 5);
+    Find<QAction>("PM_ChapterShowHidden")->trigger();
+    EXPECT_EQ(ChapterRows().size(), 6);
+    FPatternAnswers.push_back(std::nullopt);
+    Find<QAction>("PM_ChapterPattern")->trigger();
+    EXPECT_EQ(FLog.Patterns.last(), QStringLiteral("^第[一三五]章"));
+    EXPECT_EQ(ChapterRows().size(), 6);
+}
+
+// Volumes hold their chapters; the chapter being read is current inside its
+// volume, and a chapter clicked there is gone to.
+TEST_F(ChaptersAndSearch, VolumesHoldTheirChapters)
+{
+    TFrmFolvane& window = Start();
+    const QStringList headings = { QStringLiteral("第一卷 山中"), QStringLiteral("第一章 出山"),
+        QStringLiteral("第二章 下山"), QStringLiteral("第三章 拜师"), QStringLiteral("第二卷 江湖"),
+        QStringLiteral("第四章 学艺"), QStringLiteral("第五章 出师"), QStringLiteral("第六章 归来") };
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("分卷.txt"), ChapterBook(headings)), false));
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    QAbstractItemModel* model = Chapters()->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 2; }));
+    Settle();
+    const QModelIndex second = model->index(1, 0);
+    EXPECT_EQ(second.data().toString(), QStringLiteral("第二卷 江湖"));
+    ASSERT_EQ(model->rowCount(second), 3);
+    EXPECT_EQ(model->index(0, 0, model->index(0, 0)).data().toString(), QStringLiteral("第一章 出山"));
+
+    const QModelIndex fifth = model->index(1, 0, second);
+    QTest::mouseClick(Chapters()->viewport(), Qt::LeftButton, {}, Chapters()->visualRect(fifth).center());
+    Settle();
+    EXPECT_EQ(Chapters()->currentIndex().data().toString(), QStringLiteral("第五章 出师"));
+    EXPECT_GE(window.CurPage(), fifth.siblingAtColumn(1).data().toInt());
+}
+
+// The tab says so while the list is looked for, and when a book has none.
+TEST_F(ChaptersAndSearch, TheTabSaysWhenABookHasNoChapters)
+{
+    TFrmFolvane& window = Start();
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    auto* state = Find<QLabel>("LabelChapterState");
+    EXPECT_FALSE(state->isVisible());
+
+    // Prose that mentions chapters without having any.
+    QString prose;
+    for (int i = 0; i < 200; ++i)
+        prose += QStringLiteral("　　他说第三章写完了，可第三章讲的是什么，谁也说不清。") + ReaderFixture::FullLine()
+            + u'\n';
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("散文.txt"), prose)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->text() == QStringLiteral("无章节"); }));
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(Chapters()->model()->rowCount(), 0);
+
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("章节.txt"), ChapterBook(Headings))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 6; }));
+    EXPECT_FALSE(state->isVisible());
+}

@@ -23,6 +23,7 @@ struct TPrompterLog {
     QStringList Questions;
     QStringList Errors;
     int Confirms = 0;
+    QStringList Patterns; // the pattern each chapter-rule dialog started with
 };
 
 class TFakePrompter : public TPrompter
@@ -41,6 +42,7 @@ public:
     std::deque<std::optional<int>>* LineSpacingAnswers = nullptr;
     std::deque<std::function<void(TSettings&)>>* OptionsAnswers = nullptr;
     std::deque<std::optional<QColor>>* ColorAnswers = nullptr;
+    std::deque<std::optional<QString>>* PatternAnswers = nullptr;
     // When set, the real count-down dialog runs on this short clock and answers by itself.
     int* CountDownTickMs = nullptr;
 
@@ -81,6 +83,11 @@ public:
             return false;
         edit(settings);
         return true;
+    }
+    std::optional<QString> PickChapterPattern(QWidget*, TSourceTextPtr, const QString& pattern) override
+    {
+        FLog->Patterns << pattern;
+        return Take(PatternAnswers, std::optional<QString>());
     }
     bool ConfirmSetMark(QWidget* parent) override
     {

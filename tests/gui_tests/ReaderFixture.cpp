@@ -36,6 +36,7 @@ TFrmFolvane& ReaderFixture::Start()
     prompter->FontAnswers = &FFontAnswers;
     prompter->LineSpacingAnswers = &FLineSpacingAnswers;
     prompter->OptionsAnswers = &FOptionsAnswers;
+    prompter->PatternAnswers = &FPatternAnswers;
     prompter->CountDownTickMs = &FCountDownTickMs;
     // No advertisement list: tests never reach beyond this machine.
     FWindow = std::make_unique<TFrmFolvane>(std::move(prompter), std::make_unique<TFakeShell>(&FShellCalls), QString());

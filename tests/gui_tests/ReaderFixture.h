@@ -63,6 +63,7 @@ protected:
     std::deque<std::optional<TFontChoice>> FFontAnswers;
     std::deque<std::optional<int>> FLineSpacingAnswers;
     std::deque<std::function<void(TSettings&)>> FOptionsAnswers;
+    std::deque<std::optional<QString>> FPatternAnswers;
     int FCountDownTickMs = 0;
     std::vector<TShellCall> FShellCalls;
     std::unique_ptr<TFrmFolvane> FWindow;

@@ -134,6 +134,21 @@ TEST_F(ChapterChoiceStore, ChoiceDecidesTheListAndHidesRows)
     EXPECT_EQ(lines({ TMode::None, {}, {}, {} }), std::vector<int32_t>());
 }
 
+TEST_F(ChapterChoiceStore, ChaptersOfAHiddenVolumeStandOnTheirOwn)
+{
+    TChapterScan scan;
+    scan.Headings = { { 0, QStringLiteral("第一卷"), TChapterRule::Juan, 1, 0 },
+        { 1, QStringLiteral("第一章"), TChapterRule::Zhang, 1, 1 },
+        { 9, QStringLiteral("第二卷"), TChapterRule::Juan, 2, 0 },
+        { 10, QStringLiteral("第二章"), TChapterRule::Zhang, 2, 1 },
+        { 20, QStringLiteral("第三卷"), TChapterRule::Juan, 3, 0 },
+        { 21, QStringLiteral("第三章"), TChapterRule::Zhang, 3, 1 } };
+    std::vector<std::pair<int32_t, int>> shown;
+    for (const TChapterHeading& h : ChaptersOfChoice(FText, scan, { TMode::Auto, {}, {}, { 9 } }))
+        shown.emplace_back(h.Line, h.Level);
+    EXPECT_EQ(shown, (std::vector<std::pair<int32_t, int>> { { 0, 0 }, { 1, 1 }, { 10, 0 }, { 20, 0 }, { 21, 1 } }));
+}
+
 TEST_F(ChapterChoiceStore, ListCommandShowsTheKeptChoice)
 {
     const QString book = FDir.filePath(QStringLiteral("book.txt"));

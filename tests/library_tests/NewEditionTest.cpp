@@ -1,7 +1,10 @@
 #include "app/library/AnchorStore.h"
 #include "app/library/BookDocument.h"
+#include "app/library/BookmarkStore.h"
 #include "app/library/SourceText.h"
+#include "common/CH_Functions.h"
 #include "common/Gbk.h"
+#include "common/ScriptFold.h"
 #include "support/Corpus.h"
 
 #include <QDir>
@@ -14,6 +17,8 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <random>
 
 namespace
 {
@@ -45,7 +50,7 @@ QStringList BookLines(const QString& book)
     return lines;
 }
 
-enum class TForm { Gbk, Utf8, Utf8NoMark, Utf16Le };
+enum class TForm { Gbk, Utf8, Utf8NoMark, Utf16Le, Big5 };
 
 // An edition as a site would serve it.
 struct TEdition {
@@ -65,6 +70,8 @@ QByteArray Bytes(const TEdition& edition)
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case TForm::Utf8NoMark:
         return text.toUtf8();
+    case TForm::Big5:
+        return EncodeText(text, "Big5");
     case TForm::Utf16Le:
         break;
     }
@@ -146,6 +153,14 @@ TEdition Gbk(const QStringList& lines)
     return { lines, TForm::Gbk, true };
 }
 
+// The book as a site serving Traditional characters converts it.
+QStringList Traditional(QStringList lines)
+{
+    for (QString& line : lines)
+        line = FromGbk(ToTraditional(ToGbk(line)));
+    return lines;
+}
+
 const TEditionCase EditionCases[] = {
     { "AppendedChapters", [](const QStringList& b) { return Gbk(Earlier(b)); },
         [](const QStringList& b, const QStringList&, int) { return Gbk(b); } },
@@ -186,6 +201,22 @@ const TEditionCase EditionCases[] = {
         [](const QStringList& b, const QStringList& old, int marked) {
             return Gbk(WithTypos(old, marked) + b.mid(old.size()));
         } },
+    { "SimplifiedToTraditional", [](const QStringList& b) { return Gbk(Earlier(b)); },
+        [](const QStringList&, const QStringList& old, int) { return Gbk(Traditional(old)); } },
+    { "GbkToBig5Traditional", [](const QStringList& b) { return Gbk(Earlier(b)); },
+        [](const QStringList& b, const QStringList& old, int) {
+            return TEdition { Traditional(old + b.mid(old.size(), 40)), TForm::Big5, true };
+        } },
+    { "Big5TraditionalToGbkSimplified",
+        [](const QStringList& b) {
+            return TEdition { Traditional(Earlier(b)), TForm::Big5, true };
+        },
+        [](const QStringList& b, const QStringList&, int) { return Gbk(b); } },
+    { "TraditionalWithCharactersChanged", [](const QStringList& b) { return Gbk(Earlier(b)); },
+        [](const QStringList& b, const QStringList& old, int marked) {
+            return TEdition { Traditional(WithAdverts(WithTypos(old, marked), 9) + b.mid(old.size())), TForm::Utf8,
+                false };
+        } },
     // What a site does between two downloads, all at once.
     { "HeaderAdvertsCrLfUtf8AndNewChapter",
         [](const QStringList& b) {
@@ -219,14 +250,15 @@ const TEditionCase EditionCases[] = {
         TExpect::Approximated },
 };
 
-// Characters anchors compare, of display lines [first, first + count) of page.
+// Characters anchors compare, of display lines [first, first + count) of
+// page, in one script.
 QString KeptLines(const TPages& pages, size_t page, int first, int count)
 {
     QString text;
     const TOnePage& p = pages[page];
     for (int i = std::max(0, first); i < std::min(p.Lines.count(), first + count); ++i)
         text += FromGbk(p.Lines.at(i));
-    return AnchorText(text);
+    return SharedScriptFold().Simplified(AnchorText(text));
 }
 
 // The first characters of the text from display line `line` of page on.
@@ -258,11 +290,20 @@ int LineHoldingExactly(const TPages& pages, size_t page, const QString& text)
     return int(std::upper_bound(lineStarts.begin(), lineStarts.end(), at) - lineStarts.begin()) - 1;
 }
 
-// The same, for text that may have had its characters changed as WithTypos does.
+// The same, for text that may have had its characters changed as WithTypos
+// does, or lost one that the new edition's encoding cannot hold (Big5 has no
+// "着" or "裏"): gone, or a substitute in its place.
 int LineHolding(const TPages& pages, size_t page, const QString& text)
 {
-    const int line = LineHoldingExactly(pages, page, text);
-    return line >= 0 ? line : LineHoldingExactly(pages, page, WithTypos(text, true));
+    int line = LineHoldingExactly(pages, page, text);
+    if (line < 0)
+        line = LineHoldingExactly(pages, page, WithTypos(text, true));
+    for (qsizetype i = 0; line < 0 && i < text.size(); ++i) {
+        line = LineHoldingExactly(pages, page, QString(text).remove(i, 1));
+        if (line < 0)
+            line = LineHoldingExactly(pages, page, QString(text).replace(i, 1, u'?'));
+    }
+    return line;
 }
 
 class NewEdition : public testing::TestWithParam<TEditionCase>
@@ -326,7 +367,7 @@ TEST_P(NewEdition, PositionsLandOnThePagesHoldingTheirText)
     const int removeAt = oldPages.Start(size_t(marks[0])).LineIndex;
     QString survivor;
     for (int i = removeAt - 5; i >= 0 && survivor.size() < 8; --i)
-        survivor = AnchorText(oldEdition.Lines[i]) + survivor;
+        survivor = SharedScriptFold().Simplified(AnchorText(oldEdition.Lines[i])) + survivor;
     survivor = survivor.right(8);
 
     const QString newPath = c.OtherFolder ? FDir.filePath(QStringLiteral("downloads/李家庄的变迁.txt")) : oldPath;
@@ -397,3 +438,130 @@ TEST_P(NewEdition, PositionsLandOnThePagesHoldingTheirText)
 
 INSTANTIATE_TEST_SUITE_P(Cases, NewEdition, testing::ValuesIn(EditionCases),
     [](const testing::TestParamInfo<TEditionCase>& info) { return std::string(info.param.Name); });
+
+namespace
+{
+
+// An earlier edition read and marked, then its new edition opened under the
+// same path; what the test looks at of both.
+class NewEditionOf : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FLayout.Body.Width = 640;
+        FLayout.Body.Height = 16;
+        FLayout.Second = FLayout.Body;
+        FLayout.LineSpacing = 4;
+    }
+
+    // Marks the pages marks of the earlier edition, reads it to page
+    // reading (0-based) and opens the new one; the texts at the old
+    // positions (marks, then the reading point) are kept in FOldTexts.
+    void Carry(const QByteArray& oldBytes, const QByteArray& newBytes, const std::vector<int>& marks, int reading)
+    {
+        const QString path = FDir.filePath(QStringLiteral("books/book.txt"));
+        const QString markFile = FDir.filePath(QStringLiteral("Data/Mark.dat"));
+        WriteFile(path, oldBytes);
+        TBookDocument old(markFile);
+        ASSERT_EQ(old.Adopt(LoadBook(path, FLayout), true), TBookDocument::TAdoptResult::Opened);
+        for (const int page : marks) {
+            old.SetMark(page, true);
+            FOldTexts.push_back(TextAt(old.Pages(), size_t(page), 0));
+        }
+        old.SetCurPage(reading + 1);
+        FOldTexts.push_back(TextAt(old.Pages(), size_t(reading), 0));
+        ASSERT_TRUE(old.WriteRecord().Written);
+        WriteFile(path, newBytes);
+        FNew = std::make_unique<TBookDocument>(markFile);
+        ASSERT_EQ(FNew->Adopt(LoadBook(path, FLayout), true), TBookDocument::TAdoptResult::Opened);
+        ASSERT_NE(FNew->FileKey(), old.FileKey());
+    }
+
+    // Every old position is on a page of the new edition holding its text.
+    void ExpectPositionsKeptTheirText() const
+    {
+        const std::vector<int> marks = FNew->MarkedPages();
+        ASSERT_EQ(marks.size() + 1, FOldTexts.size()) << FNew->MarkRecord().toStdString();
+        for (size_t i = 0; i < marks.size(); ++i)
+            EXPECT_GE(LineHolding(FNew->Pages(), size_t(marks[i]), FOldTexts[i]), 0) << FOldTexts[i].toStdString();
+        EXPECT_GE(LineHolding(FNew->Pages(), size_t(FNew->CurPage() - 1), FOldTexts.back()), 0)
+            << FOldTexts.back().toStdString();
+    }
+
+    QTemporaryDir FDir;
+    TPageLayout FLayout;
+    std::vector<QString> FOldTexts;
+    std::unique_ptr<TBookDocument> FNew;
+};
+
+} // namespace
+
+// Text made only of characters the scripts write differently has no needle
+// in common with its Traditional form: found only when both are folded.
+TEST_F(NewEditionOf, TextWhoseEveryCharacterChangedScriptKeepsItsPlaces)
+{
+    QString alphabet;
+    for (const QChar c : QStringLiteral(
+             "东车马门鱼鸟龙书长见说话语读写学习时间问题这样国发现经济组织报纸电视机场钟风飞过还进运动劳万专业两"))
+        if (SharedScriptFold().Traditional(QString(c)) != QString(c))
+            alphabet += c;
+    ASSERT_GT(alphabet.size(), 40);
+    std::mt19937 random(11);
+    QStringList lines;
+    for (int i = 0; i < 1500; ++i) {
+        QString line = QStringLiteral("　　");
+        for (int n = 20 + int(random() % 30); n > 0; --n)
+            line += alphabet[qsizetype(random() % uint32_t(alphabet.size()))];
+        lines.push_back(line + QStringLiteral("。"));
+    }
+    const QByteArray simplified = ToGbk(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    Carry(simplified, ToTraditional(simplified), { 5, 20 }, 12);
+    ExpectPositionsKeptTheirText();
+}
+
+// Chapters a site moved far (one book's chapters put after three others):
+// the positions in them are not found near where they were, but by the pass
+// over the whole text.
+TEST_F(NewEditionOf, PositionsInChaptersMovedFarAreFound)
+{
+    const QStringList first = BookLines(QStringLiteral("夹竹桃"));
+    const QStringList moved = BookLines(QStringLiteral("李家庄的变迁"));
+    QStringList rest;
+    for (const char* book : { "五代史通俗演义", "侠凤奇缘", "红岩", "英华之歌" })
+        rest += BookLines(QString::fromUtf8(book));
+    const auto gbk = [](const QStringList& lines) { return Bytes(Gbk(lines)); };
+    const QByteArray old = gbk(first + moved + rest);
+    ASSERT_GT(gbk(rest).size(), 2 * 1024 * 1024);
+    // Pages of the first book, then of the moved one.
+    TBookDocument probe(FDir.filePath(QStringLiteral("probe.dat")));
+    const QString probePath = FDir.filePath(QStringLiteral("probe.txt"));
+    WriteFile(probePath, gbk(first));
+    ASSERT_EQ(probe.Adopt(LoadBook(probePath, FLayout), true), TBookDocument::TAdoptResult::Opened);
+    const int firstPages = probe.PageCount();
+    Carry(old, gbk(first + rest + moved), { firstPages / 2, firstPages + 30 }, firstPages + 60);
+    ExpectPositionsKeptTheirText();
+}
+
+// The search runs only for a book with no record of its own: one that has
+// one keeps it, whatever an earlier edition of it holds.
+TEST_F(NewEditionOf, ABookWithARecordOfItsOwnKeepsIt)
+{
+    const QStringList book = BookLines(QStringLiteral("李家庄的变迁"));
+    const QString path = FDir.filePath(QStringLiteral("books/book.txt"));
+    const QString markFile = FDir.filePath(QStringLiteral("Data/Mark.dat"));
+    // The new edition's own record: page 3 marked and read to.
+    WriteFile(path, Bytes(Gbk(book)));
+    TLoadedBook edition = LoadBook(path, FLayout);
+    ASSERT_FALSE(edition.Failed());
+    edition.Pages.SetBookmarked(2, true);
+    const QString record = BuildMarkValue(edition.Pages, 3);
+    ASSERT_TRUE(StoreBookmarks(markFile, edition.Key, record).Written);
+
+    Carry(Bytes(Gbk(Earlier(book))), Bytes(Gbk(book)), { 5, 20 }, 12);
+    EXPECT_EQ(FNew->FileKey(), edition.Key);
+    EXPECT_EQ(FNew->MarkRecord(), record);
+    EXPECT_EQ(FNew->MarkedPages(), std::vector<int> { 2 });
+    EXPECT_EQ(FNew->CurPage(), 3);
+}

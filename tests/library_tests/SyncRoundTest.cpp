@@ -1,6 +1,7 @@
 #include "app/library/SyncRound.h"
 #include "app/library/BookPlaceStore.h"
 #include "app/library/BookmarkStore.h"
+#include "app/library/ChapterChoiceStore.h"
 #include "app/library/EncodingChoiceStore.h"
 
 #include <QCryptographicHash>
@@ -81,10 +82,12 @@ protected:
 
 } // namespace
 
-TEST_F(SyncRound, PlaceMarksAndEncodingReachTheOtherMachineAndComeBack)
+TEST_F(SyncRound, PlaceMarksEncodingAndChaptersReachTheOtherMachineAndComeBack)
 {
     FFirst.Read(QStringLiteral("0/80|0/400^0/1200"), 17);
     StoreEncodingChoice(FFirst.Files.EncodingFile, Key, TEncodingChoice::Big5);
+    const TChapterBookChoice chapters { TChapterBookChoice::TMode::Pattern, {}, QStringLiteral("^卷末\t%d"), { 4, 9 } };
+    ASSERT_TRUE(StoreChapterChoice(FFirst.Files.ChapterFile, Key, chapters));
     ASSERT_TRUE(FFirst.Sync(FShared, T0).Ok());
     const TSyncRoundResult second = FSecond.Sync(FShared, T0 + 1000);
     ASSERT_TRUE(second.Ok()) << second.LocalError.toStdString();
@@ -92,12 +95,16 @@ TEST_F(SyncRound, PlaceMarksAndEncodingReachTheOtherMachineAndComeBack)
     EXPECT_EQ(FSecond.Record(), QStringLiteral("0/80|0/400^0/1200"));
     EXPECT_EQ(ReadBookPlace(FSecond.Files.PlaceFile, Key)->Line, 17);
     EXPECT_EQ(ReadEncodingChoice(FSecond.Files.EncodingFile, Key), TEncodingChoice::Big5);
+    EXPECT_EQ(ReadChapterChoice(FSecond.Files.ChapterFile, Key), chapters);
 
-    // The second goes back to re-read and takes a mark away; the first follows.
+    // The second goes back to re-read, takes a mark away and the chapter
+    // list back to what was found; the first follows.
     StoreBookmarks(FSecond.Files.MarkFile, Key, QStringLiteral("0/80^0/40"));
+    ASSERT_TRUE(StoreChapterChoice(FSecond.Files.ChapterFile, Key, {}));
     ASSERT_TRUE(FSecond.Sync(FShared, T0 + 2000).Ok());
     ASSERT_TRUE(FFirst.Sync(FShared, T0 + 3000).Ok());
     EXPECT_EQ(FFirst.Record(), QStringLiteral("0/80^0/40"));
+    EXPECT_EQ(ReadChapterChoice(FFirst.Files.ChapterFile, Key), TChapterBookChoice());
 }
 
 TEST_F(SyncRound, NothingNewFetchesAndWritesNothing)

@@ -96,3 +96,89 @@ TEST_F(ChapterPanelTest, RuleMenuReportsTheChosenItem)
 }
 
 } // namespace
+
+namespace
+{
+
+// Two volumes of two chapters, and a preface before them.
+std::vector<TChapterRow> VolumeRows()
+{
+    return { { QStringLiteral("序"), 0, 0, 0 }, { QStringLiteral("第一卷 山"), 1, 40, 0 },
+        { QStringLiteral("第一章 石"), 1, 41, 1 }, { QStringLiteral("第二章 松"), 3, 120, 1 },
+        { QStringLiteral("第二卷 水"), 5, 200, 0 }, { QStringLiteral("第三章 河"), 5, 201, 1 },
+        { QStringLiteral("第四章 海"), 8, 300, 1 } };
+}
+
+} // namespace
+
+TEST_F(ChapterPanelTest, ChaptersStandUnderTheirVolumeAndTheRowReadIsShown)
+{
+    Panel.SetChapters(VolumeRows());
+    QAbstractItemModel* model = View->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    const QModelIndex second = model->index(2, 0);
+    EXPECT_EQ(second.data().toString(), QStringLiteral("第二卷 水"));
+    ASSERT_EQ(model->rowCount(second), 2);
+    EXPECT_EQ(model->index(1, 1, second).data().toString(), QStringLiteral("9"));
+    EXPECT_EQ(model->parent(model->index(1, 0, second)), second);
+    EXPECT_TRUE(View->rootIsDecorated());
+
+    // The chapter being read is current, inside its volume, and visible.
+    Panel.SetCurrentPage(6);
+    EXPECT_EQ(View->currentIndex().data().toString(), QStringLiteral("第三章 河"));
+    EXPECT_EQ(View->currentIndex().parent(), second);
+    EXPECT_TRUE(View->visualRect(View->currentIndex()).isValid());
+
+    QSignalSpy jumps(&Panel, &TChapterPanel::JumpToPage);
+    const QModelIndex fourth = model->index(1, 0, second);
+    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, View->visualRect(fourth).center());
+    ASSERT_EQ(jumps.size(), 1);
+    EXPECT_EQ(jumps.at(0).at(0).toInt(), 8);
+
+    // A flat list again has no tree decoration.
+    Panel.SetChapters(Rows());
+    EXPECT_FALSE(View->rootIsDecorated());
+}
+
+TEST_F(ChapterPanelTest, RowMenuHidesTheRowItWasOpenedOn)
+{
+    Panel.SetChapters(VolumeRows());
+    QSignalSpy hide(&Panel, &TChapterPanel::HideWanted);
+    const QModelIndex chapter = View->model()->index(0, 0, View->model()->index(1, 0));
+    ASSERT_EQ(chapter.data().toString(), QStringLiteral("第一章 石"));
+    emit View->customContextMenuRequested(View->visualRect(chapter).center());
+    auto* menu = Panel.findChild<QMenu*>(QStringLiteral("PopupMenuChapterRow"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    Panel.findChild<QAction*>(QStringLiteral("PM_ChapterHide"))->trigger();
+    menu->close();
+    ASSERT_EQ(hide.size(), 1);
+    EXPECT_EQ(hide.at(0).at(0).value<int32_t>(), 41);
+
+    // Below the last row there is nothing to hide.
+    emit View->customContextMenuRequested(QPoint(5, View->viewport()->height() - 2));
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(ChapterPanelTest, RuleMenuOffersOwnRuleAndHiddenRowsBack)
+{
+    QSignalSpy pattern(&Panel, &TChapterPanel::PatternWanted);
+    QSignalSpy showHidden(&Panel, &TChapterPanel::ShowHiddenWanted);
+    const QStringList captions = { QStringLiteral("自动（第N章）"), QStringLiteral("无") };
+    Panel.SetChoices(captions, 0, 0);
+    auto* back = Panel.findChild<QAction*>(QStringLiteral("PM_ChapterShowHidden"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isEnabled());
+    Panel.SetChoices(captions, 0, 2);
+    back = Panel.findChild<QAction*>(QStringLiteral("PM_ChapterShowHidden"));
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_EQ(back->text(), QStringLiteral("显示隐藏的章节（2）"));
+    back->trigger();
+    Panel.findChild<QAction*>(QStringLiteral("PM_ChapterPattern"))->trigger();
+    EXPECT_EQ(showHidden.size(), 1);
+    EXPECT_EQ(pattern.size(), 1);
+
+    // No book: no menu.
+    Panel.SetChoices({}, -1);
+    EXPECT_FALSE(Panel.findChild<QToolButton*>(QStringLiteral("BtnChapterRule"))->isEnabled());
+}
