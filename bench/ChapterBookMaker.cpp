@@ -245,6 +245,19 @@ void PrefixedBook(TMaker& m, TBuilder& b)
     }
 }
 
+// "第一卷 风起 第一章 标题": every chapter line names its volume, and the
+// volume's title, first.
+void VolumeOnEveryLineBook(TMaker& m, TBuilder& b)
+{
+    for (int v = 1; v <= 3; ++v) {
+        const QString volume = QStringLiteral("第") + Hanzi(v) + QStringLiteral("卷 ") + m.Title(2, 4);
+        for (int n = 1; n <= 12; ++n) {
+            b.Heading(volume + QStringLiteral(" 第%1章 %2").arg((v - 1) * 12 + n).arg(m.Title()));
+            m.Prose(b.Lines);
+        }
+    }
+}
+
 // A contents block up front, listed as it is in the body.
 void ContentsBook(TMaker& m, TBuilder& b)
 {
@@ -372,6 +385,7 @@ std::vector<TLabelledBook> MakeWebNovelBooks(const QStringList& prose, uint32_t 
         { "mentions", u"正文提到第N章", MentionsBook },
         { "plain", u"无章节", PlainBook },
         { "short-lines", u"无章节", ShortLinesBook },
+        { "volume-on-every-line", u"第一卷 标题 第一章", VolumeOnEveryLineBook },
     };
     for (const TDecoy& decoy : decoys) {
         for (int copy = 0; copy < 2; ++copy) {

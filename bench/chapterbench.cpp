@@ -2,7 +2,8 @@
 // (the corpus books with their hand-made lists in tests/data/chapters, and
 // the generated web-novel style books), per book and style, and the scan
 // time beside md5sum of the same file on a 100 MiB novel and on the worst
-// case, 100 MiB of short lines every fourth of which begins with 第. Prints
+// cases, 100 MiB of short lines every fourth of which begins with 第 (a
+// heading each, or a sentence each). Prints
 // one "name: value unit" line per figure and each target as
 // "target_...: ratio (limit) met|MISSED". Scan times are the best of three
 // runs on a book already in memory.
@@ -187,6 +188,33 @@ void WriteWorstCase(const QString& path, qint64 bytes)
     file.write(chunk);
 }
 
+// The same length of short lines, every fourth a sentence that begins with
+// 第 as prose does ("第二天", "第一次") or a line that only mentions a chapter:
+// none is a heading, each must be read to tell.
+void WriteWorstProseCase(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const QByteArray starts[] = { ToGbk(u"第二天早上，他又来了。\r\n"), ToGbk(u"第一次见到她的时候，天还没亮。\r\n"),
+        ToGbk(u"第三个人没有说话。\r\n"), ToGbk(u"第几回了？他也记不清。\r\n"), ToGbk(u"第五章写完了，他放下笔。\r\n"),
+        ToGbk(u"第一章的故事就讲到这里。\r\n") };
+    const QByteArray prose[]
+        = { ToGbk(u"他笑了笑，没有说话。\r\n"), ToGbk(u"“走吧。”\r\n"), ToGbk(u"门外下着雨。\r\n") };
+    QByteArray chunk;
+    qint64 written = 0;
+    for (size_t n = 0; written < bytes; ++n) {
+        chunk += starts[n % std::size(starts)];
+        for (const QByteArray& p : prose)
+            chunk += p;
+        if (chunk.size() > (1 << 20)) {
+            written += file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+}
+
 void TimeScan(const QString& label, const QString& path, double limit, const char* target, TDump& dump)
 {
     const TTextFile file = ReadTextFile(path);
@@ -285,5 +313,9 @@ int main(int argc, char* argv[])
     if (QFileInfo(worst).size() < bytes)
         WriteWorstCase(worst, bytes);
     TimeScan(QStringLiteral("worst"), worst, 1.0, "worst_scan_vs_md5sum", dump);
+    const QString prose = QDir(dir).filePath(QStringLiteral("chapter-worst-prose-gbk.txt"));
+    if (QFileInfo(prose).size() < bytes)
+        WriteWorstProseCase(prose, bytes);
+    TimeScan(QStringLiteral("worst_prose"), prose, 1.0, "worst_prose_scan_vs_md5sum", dump);
     return 0;
 }

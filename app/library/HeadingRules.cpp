@@ -313,6 +313,19 @@ std::optional<TChapterRule> UnitRule(QChar c)
 }
 
 // "第N章 标题" and its kin.
+// What follows a volume's short title and the blanks after it; empty when
+// the text has no such title.
+QStringView AfterVolumeTitle(QStringView text)
+{
+    constexpr qsizetype maxTitle = 12;
+    qsizetype end = 0;
+    while (end < text.size() && end <= maxTitle && !IsBlank(text[end]))
+        ++end;
+    if (end == 0 || end > maxTitle || end >= text.size())
+        return {};
+    return TrimBlanks(text.mid(end));
+}
+
 std::optional<THeadingMatch> MatchNumbered(QStringView line)
 {
     if (!line.startsWith(u'第'))
@@ -335,9 +348,13 @@ std::optional<THeadingMatch> MatchNumbered(QStringView line)
     THeadingMatch match { *unit, value, TrimBlanks(rest).isEmpty() };
     if (const QStringView title = TrimBlanks(rest); !title.isEmpty() && title.size() <= 5 && IsBlank(rest.front()))
         match.Part = ParseChapterNumber(title);
-    // "第一卷 第三章 标题": the chapter is what the line opens.
+    // "第一卷 第三章 标题", or "第一卷 风起 第三章 标题" with the volume's
+    // own title between: the chapter is what the line opens.
     if (IsVolumeRule(match.Rule)) {
-        const std::optional<THeadingMatch> inner = MatchNumbered(TrimBlanks(rest));
+        const QStringView inside = TrimBlanks(rest);
+        std::optional<THeadingMatch> inner = MatchNumbered(inside);
+        if (!inner)
+            inner = MatchNumbered(AfterVolumeTitle(inside));
         if (inner && !IsVolumeRule(inner->Rule))
             return inner;
     }
@@ -525,6 +542,17 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
         QStringLiteral("序"),
         QStringLiteral("跋"),
     };
+    // Every keyword begins with one of these: most lines are passed over
+    // without a comparison.
+    static const QString firstChars = [] {
+        QString chars;
+        for (const QString& keyword : keywords)
+            if (!chars.contains(keyword.front()))
+                chars += keyword.front();
+        return chars;
+    }();
+    if (line.isEmpty() || !firstChars.contains(line.front()))
+        return std::nullopt;
     for (const QString& keyword : keywords) {
         if (!line.startsWith(keyword))
             continue;
@@ -638,16 +666,79 @@ std::optional<THeadingMatch> MatchBareNumber(QStringView line)
 // middle of a sentence is not.
 bool Balanced(QStringView line)
 {
-    static const QString opens = QStringLiteral("《（(“「『【");
-    static const QString closes = QStringLiteral("》）)”」』】");
+    // Each kind of bracket: +1 where it opens, -1 where it closes.
+    const auto bracket = [](char16_t c) -> std::pair<int, int> {
+        switch (c) {
+        case u'《':
+            return { 0, 1 };
+        case u'》':
+            return { 0, -1 };
+        case u'（':
+            return { 1, 1 };
+        case u'）':
+            return { 1, -1 };
+        case u'(':
+            return { 2, 1 };
+        case u')':
+            return { 2, -1 };
+        case u'“':
+            return { 3, 1 };
+        case u'”':
+            return { 3, -1 };
+        case u'「':
+            return { 4, 1 };
+        case u'」':
+            return { 4, -1 };
+        case u'『':
+            return { 5, 1 };
+        case u'』':
+            return { 5, -1 };
+        case u'【':
+            return { 6, 1 };
+        case u'】':
+            return { 6, -1 };
+        default:
+            return { -1, 0 };
+        }
+    };
     std::array<int, 7> depth {};
     for (QChar c : line) {
-        if (const qsizetype o = opens.indexOf(c); o >= 0)
-            ++depth[size_t(o)];
-        else if (const qsizetype k = closes.indexOf(c); k >= 0 && --depth[size_t(k)] < 0)
+        const auto [kind, step] = bracket(c.unicode());
+        if (kind >= 0 && (depth[size_t(kind)] += step) < 0)
             return false;
     }
     return std::all_of(depth.begin(), depth.end(), [](int d) { return d == 0; });
+}
+
+// Marks no essay title holds: sentence stops, and the signs of a path, a
+// formula or a handle.
+bool RefusedInTitle(char16_t c)
+{
+    switch (c) {
+    case u'，':
+    case u'。':
+    case u'；':
+    case u'！':
+    case u'？':
+    case u',':
+    case u';':
+    case u'!':
+    case u'?':
+    case u'…':
+    case u'：':
+    case u':':
+    case u'=':
+    case u'|':
+    case u'/':
+    case u'\\':
+    case u'<':
+    case u'>':
+    case u'@':
+    case u'#':
+        return true;
+    default:
+        return false;
+    }
 }
 
 // An essay's title: a short phrase of characters, no sentence marks, not a
@@ -656,11 +747,10 @@ std::optional<THeadingMatch> MatchTitled(QStringView line)
 {
     if (line.size() > 30)
         return std::nullopt;
-    static const QString refused = QStringLiteral("，。；！？,;!?…：:=|/\\<>@#");
     int han = 0;
     int numerals = 0;
     for (QChar c : line) {
-        if (refused.contains(c))
+        if (RefusedInTitle(c.unicode()))
             return std::nullopt;
         han += IsHan(c) ? 1 : 0;
         numerals += IsNumeral(c) ? 1 : 0;
