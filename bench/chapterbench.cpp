@@ -9,7 +9,7 @@
 // runs on a book already in memory.
 //
 //   chapterbench [--mb N] [--dir FOLDER] [--seed S] [--no-timing] [--details]
-//                [--dump FILE] [--timing-only]
+//                [--dump FILE] [--timing-only] [--case novel|worst|worst_prose]
 //
 // --dump writes every scan in full (lists, other candidates, rule scores), so
 // two builds can be compared line by line.
@@ -286,6 +286,8 @@ int main(int argc, char* argv[])
     parser.addOption(
         { QStringLiteral("dump"), QStringLiteral("Write every scan in full to FILE."), QStringLiteral("FILE") });
     parser.addOption({ QStringLiteral("timing-only"), QStringLiteral("Only the scan times.") });
+    parser.addOption({ QStringLiteral("case"), QStringLiteral("Time only this book: novel, worst or worst_prose."),
+        QStringLiteral("NAME") });
     parser.addHelpOption();
     parser.process(app);
     const bool details = parser.isSet(QStringLiteral("details"));
@@ -305,17 +307,25 @@ int main(int argc, char* argv[])
     const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
     const QString dir = parser.value(QStringLiteral("dir"));
     QDir().mkpath(dir);
-    const QString novel = QDir(dir).filePath(QStringLiteral("book-gbk.txt"));
-    if (QFileInfo(novel).size() < bytes)
-        WriteBook(novel, bytes, TBookEncoding::Gbk, parser.value(QStringLiteral("seed")).toUInt());
-    TimeScan(QStringLiteral("novel"), novel, 0.15, "novel_scan_vs_md5sum", dump);
-    const QString worst = QDir(dir).filePath(QStringLiteral("chapter-worst-gbk.txt"));
-    if (QFileInfo(worst).size() < bytes)
-        WriteWorstCase(worst, bytes);
-    TimeScan(QStringLiteral("worst"), worst, 1.0, "worst_scan_vs_md5sum", dump);
-    const QString prose = QDir(dir).filePath(QStringLiteral("chapter-worst-prose-gbk.txt"));
-    if (QFileInfo(prose).size() < bytes)
-        WriteWorstProseCase(prose, bytes);
-    TimeScan(QStringLiteral("worst_prose"), prose, 1.0, "worst_prose_scan_vs_md5sum", dump);
+    const QString only = parser.value(QStringLiteral("case"));
+    const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
+    if (wanted("novel")) {
+        const QString novel = QDir(dir).filePath(QStringLiteral("book-gbk.txt"));
+        if (QFileInfo(novel).size() < bytes)
+            WriteBook(novel, bytes, TBookEncoding::Gbk, parser.value(QStringLiteral("seed")).toUInt());
+        TimeScan(QStringLiteral("novel"), novel, 0.15, "novel_scan_vs_md5sum", dump);
+    }
+    if (wanted("worst")) {
+        const QString worst = QDir(dir).filePath(QStringLiteral("chapter-worst-gbk.txt"));
+        if (QFileInfo(worst).size() < bytes)
+            WriteWorstCase(worst, bytes);
+        TimeScan(QStringLiteral("worst"), worst, 1.0, "worst_scan_vs_md5sum", dump);
+    }
+    if (wanted("worst_prose")) {
+        const QString prose = QDir(dir).filePath(QStringLiteral("chapter-worst-prose-gbk.txt"));
+        if (QFileInfo(prose).size() < bytes)
+            WriteWorstProseCase(prose, bytes);
+        TimeScan(QStringLiteral("worst_prose"), prose, 1.0, "worst_prose_scan_vs_md5sum", dump);
+    }
     return 0;
 }
