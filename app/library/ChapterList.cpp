@@ -1248,20 +1248,3 @@ std::vector<TChapterChoice> ChapterChoices(const TChapterScan& scan)
     choices.push_back({ QStringLiteral("无"), {} });
     return choices;
 }
-
-TChapterScanner::TChapterScanner(QObject* parent)
-    : QObject(parent)
-    , FJobs(new TJobThread(QStringLiteral("ChapterScanner"), this))
-{
-}
-
-void TChapterScanner::Start(TSourceTextPtr text)
-{
-    FJobs->Cancel();
-    if (!text)
-        return;
-    FJobs->Run([this, text = std::move(text)](const std::atomic<bool>& cancelled) -> TJobThread::TDelivery {
-        auto scan = std::make_shared<TChapterScan>(DetectChapters(*text, &cancelled));
-        return [this, scan] { emit Finished(*scan); };
-    });
-}

@@ -5,14 +5,12 @@
 // and quoted documents with articles of their own are set aside, and a style
 // is kept for the book only when its numbers mostly run on, its headings are
 // spread out and stand alone. A book without such structure gets no list at
-// all: a few lines that happen to read "第三章" never make one. Pure routines
-// plus a scanner that runs them on a thread of its own.
+// all: a few lines that happen to read "第三章" never make one. Pure
+// routines; app/library/BookChapters.h runs them for the open book.
 
 #include "app/library/HeadingRules.h"
-#include "app/library/JobThread.h"
 #include "app/library/SourceText.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -65,23 +63,3 @@ struct TChapterChoice {
     std::vector<TChapterRule> Rules;
 };
 std::vector<TChapterChoice> ChapterChoices(const TChapterScan& scan);
-
-// Runs DetectChapters on a thread of its own. A new Start cancels the scan
-// before it; Finished comes on the thread that owns the scanner, and never
-// for a cancelled scan.
-class TChapterScanner : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TChapterScanner(QObject* parent = nullptr);
-
-    void Start(TSourceTextPtr text);
-    void Cancel() { FJobs->Cancel(); }
-    bool Running() const { return FJobs->Busy(); }
-
-signals:
-    void Finished(const TChapterScan& scan);
-
-private:
-    TJobThread* FJobs = nullptr;
-};

@@ -253,21 +253,6 @@ TEST(ChapterPagesTest, HeadingLineMapsToThePageHoldingIt)
     EXPECT_EQ(PageOfSourceLine({}, 3), -1);
 }
 
-TEST(ChapterScannerTest, DeliversOnlyTheLatestScan)
-{
-    TChapterScanner scanner;
-    std::vector<size_t> delivered;
-    QObject::connect(&scanner, &TChapterScanner::Finished,
-        [&](const TChapterScan& scan) { delivered.push_back(scan.Headings.size()); });
-    scanner.Start(Book({ QStringLiteral("第一回 甲"), QStringLiteral("第二回 乙") }));
-    scanner.Start(Book({ QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙") }));
-    EXPECT_TRUE(scanner.Running());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 5000));
-    QTest::qWait(50);
-    EXPECT_EQ(delivered, std::vector<size_t> { 3 });
-    EXPECT_FALSE(scanner.Running());
-}
-
 TEST(ChapterScannerTest, CancelledScanReportsNothing)
 {
     const TSourceTextPtr book = Book({ QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙") });
