@@ -2,8 +2,9 @@
 
 #include "app/library/ChapterChoiceStore.h"
 #include "app/library/JobThread.h"
+#include "dialogs/DialogButtons.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,23 +57,15 @@ TFrmChapterRule::TFrmChapterRule(TSourceTextPtr text, const QString& pattern, QW
     ListPreview->setMinimumHeight(240);
     layout->addWidget(ListPreview, 1);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    BtnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    const TOkCancel buttons = MakeOkCancel(this);
+    BtnOK = buttons.Ok;
+    BtnCancel = buttons.Cancel;
+    layout->addWidget(buttons.Box);
 
     FTypingPause->setSingleShot(true);
     FTypingPause->setInterval(TypingPauseMs);
     connect(FTypingPause, &QTimer::timeout, this, &TFrmChapterRule::MatchNow);
     connect(EditPattern, &QLineEdit::textChanged, this, &TFrmChapterRule::EditPatternChange);
-    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     EditPatternChange();
     MatchNow();

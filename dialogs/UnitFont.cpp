@@ -1,5 +1,7 @@
 #include "dialogs/UnitFont.h"
 
+#include "dialogs/DialogButtons.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -64,14 +66,7 @@ TFrmFont::TFrmFont(const QFont& font, const QColor& color, QWidget* parent)
     connect(BtnColor, &QPushButton::clicked, this, &TFrmFont::BtnColorClick);
     ShowColor();
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancel(this).Box;
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(CheckBold);

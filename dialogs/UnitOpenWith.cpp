@@ -1,5 +1,8 @@
 #include "dialogs/UnitOpenWith.h"
 
+#include "dialogs/DialogButtons.h"
+
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -41,21 +44,13 @@ TFrmOpenWith::TFrmOpenWith(const QString& filePath, const QString& program, TPro
     LabelHint->setObjectName(QStringLiteral("LabelHint"));
     layout->addWidget(LabelHint);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    BtnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    const TOkCancel buttons = MakeOkCancel(this);
+    BtnOK = buttons.Ok;
+    BtnCancel = buttons.Cancel;
+    layout->addWidget(buttons.Box);
 
     connect(EditProgram, &QLineEdit::textChanged, this, &TFrmOpenWith::EditProgramChange);
     connect(BtnBrowse, &QPushButton::clicked, this, &TFrmOpenWith::BtnBrowseClick);
-    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
 }

@@ -1,4 +1,5 @@
 #include "app/library/AnchorStore.h"
+#include "SmallLayout.h"
 #include "app/library/BookDocument.h"
 #include "common/Gbk.h"
 
@@ -26,10 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDir.isValid());
-        FLayout.Body.Width = 640;
-        FLayout.Body.Height = 16;
-        FLayout.Second = FLayout.Body;
-        FLayout.LineSpacing = 4;
+        FLayout = SmallLayout();
     }
 
     QString MarkFile() const { return FDir.filePath(QStringLiteral("Data/Mark.dat")); }

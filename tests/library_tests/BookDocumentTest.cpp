@@ -1,4 +1,5 @@
 #include "app/library/BookDocument.h"
+#include "SmallLayout.h"
 
 #include "common/Gbk.h"
 
@@ -32,10 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDir.isValid());
-        FLayout.Body.Width = 640;
-        FLayout.Body.Height = 16;
-        FLayout.Second = FLayout.Body;
-        FLayout.LineSpacing = 4;
+        FLayout = SmallLayout();
     }
 
     QString MarkFile() const { return FDir.filePath(QStringLiteral("Data/Mark.dat")); }

@@ -4,6 +4,7 @@
 // stored record as it is.
 
 #include "Corpus.h"
+#include "SmallLayout.h"
 #include "app/library/BookDocument.h"
 #include "app/library/FilePlaces.h"
 #include "app/model/PageConversion.h"
@@ -54,10 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDir.isValid());
-        FLayout.Body.Width = 640;
-        FLayout.Body.Height = 16;
-        FLayout.Second = FLayout.Body;
-        FLayout.LineSpacing = 4;
+        FLayout = SmallLayout();
     }
     QString MarkFile() const { return FDir.filePath(QStringLiteral("Data/Mark.dat")); }
     QString Book(const QString& name, const QByteArray& bytes) const

@@ -1,3 +1,4 @@
+#include "SmallLayout.h"
 #include "app/library/AnchorStore.h"
 #include "app/library/BookDocument.h"
 #include "app/library/BookmarkStore.h"
@@ -312,10 +313,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDir.isValid());
-        FLayout.Body.Width = 640;
-        FLayout.Body.Height = 16;
-        FLayout.Second = FLayout.Body;
-        FLayout.LineSpacing = 4;
+        FLayout = SmallLayout();
     }
 
     QString MarkFile() const { return FDir.filePath(QStringLiteral("Data/Mark.dat")); }
@@ -450,10 +448,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDir.isValid());
-        FLayout.Body.Width = 640;
-        FLayout.Body.Height = 16;
-        FLayout.Second = FLayout.Body;
-        FLayout.LineSpacing = 4;
+        FLayout = SmallLayout();
     }
 
     // Marks the pages marks of the earlier edition, reads it to page
