@@ -219,3 +219,22 @@ TBookResult WriteBook(const QString& fileName, qint64 targetBytes, TBookEncoding
     result.Ok = true;
     return result;
 }
+
+QByteArray SiteEdition(const QByteArray& old, const QByteArray& more)
+{
+    const QByteArray advert = ToGbk(QStringLiteral("【公告】手机用户请到某某小说网阅读最新章节"));
+    QByteArray text = ToGbk(QStringLiteral("本书由某某小说网整理收集，更多好书请访问某某小说网")) + '\n';
+    text.reserve(old.size() + more.size() + (1 << 20));
+    int lines = 0;
+    for (qsizetype at = 0; at < old.size();) {
+        qsizetype end = old.indexOf("\r\n", at);
+        if (end < 0)
+            end = old.size();
+        text += QByteArrayView(old).sliced(at, end - at);
+        text += '\n';
+        if (++lines % 1000 == 0)
+            text += advert + '\n';
+        at = end + 2;
+    }
+    return text + QByteArray(more).replace("\r\n", "\n");
+}

@@ -45,3 +45,8 @@ struct TBookResult {
 // line. UTF-16 gets FF FE in front, UTF-8 EF BB BF.
 QByteArray MakeBook(qint64 targetBytes, TBookEncoding encoding, uint32_t seed);
 TBookResult WriteBook(const QString& fileName, qint64 targetBytes, TBookEncoding encoding, uint32_t seed);
+
+// A new edition of the GBK book old (CR LF) as a site serves it, in GBK:
+// the site's header line on top, an advertisement every thousand lines, LF
+// line ends, and more (CR LF) at the end.
+QByteArray SiteEdition(const QByteArray& old, const QByteArray& more);

@@ -92,27 +92,6 @@ bool LayOut(TPages& pages, const QString& path)
     return text.Encoding >= 0 && BuildPages(pages, text, BenchFont(), BenchFont(), 4, chars);
 }
 
-// The new edition as a site serves it, in the working form: header, an
-// advertisement every thousand lines, LF line ends, more at the end.
-QByteArray NewEditionText(const QByteArray& old, const QByteArray& more)
-{
-    const QByteArray advert = ToGbk(QStringLiteral("【公告】手机用户请到某某小说网阅读最新章节"));
-    QByteArray text = ToGbk(QStringLiteral("本书由某某小说网整理收集，更多好书请访问某某小说网")) + '\n';
-    text.reserve(old.size() + more.size() + (1 << 20));
-    int lines = 0;
-    for (qsizetype at = 0; at < old.size();) {
-        qsizetype end = old.indexOf("\r\n", at);
-        if (end < 0)
-            end = old.size();
-        text += QByteArrayView(old).sliced(at, end - at);
-        text += '\n';
-        if (++lines % 1000 == 0)
-            text += advert + '\n';
-        at = end + 2;
-    }
-    return text + QByteArray(more).replace("\r\n", "\n");
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -165,7 +144,7 @@ int main(int argc, char* argv[])
 
     // The new edition, in UTF-8 with a signature, and another book of the same name.
     const QByteArray more = MakeBook(1 << 20, TBookEncoding::Gbk, seed + 1);
-    const QByteArray newText = NewEditionText(old, more);
+    const QByteArray newText = SiteEdition(old, more);
     if (!WriteAll(newPath, QByteArray("\xEF\xBB\xBF") + FromGbk(newText).toUtf8())
         || !WriteAll(otherPath, MakeBook(bytes, TBookEncoding::Gbk, seed + 2))) {
         std::fprintf(stderr, "anchorbench: cannot write the new editions\n");

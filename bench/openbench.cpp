@@ -6,9 +6,10 @@
 // Books whose peak memory counts, and the small books timed from an empty
 // start, are opened each in a fresh process of this benchmark (--case).
 //
-//   openbench [--mb N] [--dir FOLDER] [--seed S] [--large]
+//   openbench [--mb N] [--dir FOLDER] [--seed S] [--large] [--edition-case]
 //
 // --large adds the 1 GiB GBK book and the 200 MiB book of empty lines.
+// --edition-case times only the open of a new edition of a book read before.
 
 #include "BookGenerator.h"
 #include "app/UnitFolvane.h"
@@ -247,6 +248,13 @@ double PaintMs(TFrmFolvane& window, bool smooth)
 
 // A shown reader window on a state folder of its own, without an
 // advertisement list: the benchmark measures the reader alone.
+// Sets a bookmark without the count-down a reader sees.
+class TConfirmingPrompter : public TQtPrompter
+{
+public:
+    bool ConfirmSetMark(QWidget*) override { return true; }
+};
+
 struct TBenchReader {
     QTemporaryDir State;
     std::unique_ptr<TFrmFolvane> Window;
@@ -257,7 +265,7 @@ struct TBenchReader {
         SetAppDirsForTesting(State.path(), State.path());
         RegisterFontSubstitutions();
         Window = std::make_unique<TFrmFolvane>(
-            std::make_unique<TQtPrompter>(), std::make_unique<TPlatformShell>(), QString());
+            std::make_unique<TConfirmingPrompter>(), std::make_unique<TPlatformShell>(), QString());
         Window->resize(1280, 900);
         Window->show();
         QCoreApplication::processEvents();
@@ -338,6 +346,84 @@ int RunEncodingChoice(const QString& path)
     return 0;
 }
 
+// The text of the page being read, as it would be shown.
+QString PageText(const TFrmFolvane& window)
+{
+    const TOnePage& page = window.Pages()[size_t(window.CurPage() - 1)];
+    QByteArray text;
+    for (int i = 0; i < page.Lines.count(); ++i)
+        text += page.Lines.at(i);
+    return FromGbk(text).remove(u' ').remove(u'　');
+}
+
+// A book read to a reading point with two bookmarks, then downloaded again
+// from a site (header line, advertisements, LF, UTF-8 with a signature, a
+// chapter more) and opened: the open beside md5sum of the new file, the same
+// open again once the new edition has its own record, and whether the reader
+// landed on the text they left.
+int RunEditionCase(const QString& dir, qint64 bytes, uint32_t seed)
+{
+    const QString gbk = EnsureBook(dir, "book-gbk.txt", bytes, TBookEncoding::Gbk, seed);
+    const QString elsewhere = EnsureBook(dir, "book-small-1024.txt", 1 << 10, TBookEncoding::Gbk, seed);
+    QDir().mkpath(QDir(dir).filePath(QStringLiteral("edition")));
+    const QString path = QDir(dir).filePath(QStringLiteral("edition/book.txt"));
+    QFile::remove(path);
+    if (!QFile::copy(gbk, path))
+        return 1;
+
+    TBenchReader reader;
+    TFrmFolvane& window = *reader.Window;
+    TPageView& area = *reader.Area;
+    OpenMs(window, area, path);
+    const int pages = int(window.Pages().size());
+    QAction* setMark = window.findChild<QAction*>(QStringLiteral("M_SetMark"));
+    for (const int page : { pages / 5, pages * 4 / 5 }) {
+        window.GoToPage(page);
+        setMark->trigger();
+    }
+    window.GoToPage(pages * 3 / 5);
+    area.viewport()->repaint();
+    const QString reading = PageText(window).left(40);
+    // Leaving the book writes its record, with the text around each position.
+    OpenMs(window, area, elsewhere);
+
+    QFile old(gbk);
+    if (!old.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray oldText = old.readAll();
+    // Each round a new edition with another chapter at its end, so each first
+    // open finds no record of its own; the best of the rounds counts.
+    constexpr int Rounds = 3;
+    double md5 = 1e9;
+    double firstOpen = 1e9;
+    double again = 1e9;
+    bool landed = true;
+    int marks = 2;
+    for (int round = 0; round < Rounds; ++round) {
+        const QByteArray edition = SiteEdition(oldText, MakeBook(1 << 20, TBookEncoding::Gbk, seed + 1 + round));
+        QFile file(path);
+        const QByteArray utf8 = QByteArray("\xEF\xBB\xBF") + FromGbk(edition).toUtf8();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(utf8) != utf8.size())
+            return 1;
+        file.close();
+        md5 = std::min(md5, Md5sumMs(path));
+        firstOpen = std::min(firstOpen, OpenMs(window, area, path));
+        landed = landed && window.CurPage() > 0 && PageText(window).contains(reading);
+        marks = std::min(marks, int(window.Document().MarkedPages().size()));
+        OpenMs(window, area, elsewhere);
+        again = std::min(again, OpenMs(window, area, path));
+        OpenMs(window, area, elsewhere);
+    }
+    Print("edition_md5sum_ms", md5, "ms");
+    Print("edition_first_open_ms", firstOpen, "ms");
+    Print("edition_open_with_record_ms", again, "ms");
+    Print("edition_reading_point_on_its_text", landed ? 1 : 0, "");
+    Print("edition_marks_carried", marks, "marks");
+    // What the first open costs more than an open with a record: the anchors.
+    PrintTarget("target_edition_carry_over_ratio_to_md5sum", std::max(0.0, firstOpen - again) / md5, 0.10);
+    return landed && marks == 2 ? 0 : 1;
+}
+
 // A book in a fresh process against md5sum of it, and its peak memory against its size.
 void PrintCase(const char* name, const QString& path, double openLimit, double memoryLimit)
 {
@@ -373,6 +459,8 @@ int main(int argc, char* argv[])
     parser.addOption({ QStringLiteral("case"), QStringLiteral("Open this one book and print its figures."),
         QStringLiteral("FILE") });
     parser.addOption({ QStringLiteral("empty-case"), QStringLiteral("Show the empty window and print the time.") });
+    parser.addOption({ QStringLiteral("edition-case"),
+        QStringLiteral("Read a book, mark it, open a new edition of it and print the times.") });
     parser.addOption({ QStringLiteral("encoding-case"),
         QStringLiteral("Open this book, choose Big5 and then automatic detection, and print the times."),
         QStringLiteral("FILE") });
@@ -387,6 +475,8 @@ int main(int argc, char* argv[])
     const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();
     const QString dir = parser.value(QStringLiteral("dir"));
     QDir().mkpath(dir);
+    if (parser.isSet(QStringLiteral("edition-case")))
+        return RunEditionCase(dir, bytes, seed);
 
     const QString gbk = EnsureBook(dir, "book-gbk.txt", bytes, TBookEncoding::Gbk, seed);
     const QString utf16 = EnsureBook(dir, "book-utf16le.txt", bytes, TBookEncoding::Utf16Le, seed);
