@@ -433,18 +433,33 @@ std::optional<THeadingMatch> QuickNumbered(QStringView line)
 // "【第一章】标题", "[第1章] 标题".
 std::optional<THeadingMatch> MatchBracketed(QStringView line)
 {
-    static const QString opens = QStringLiteral("【[〖「『〔");
-    static const QString closes = QStringLiteral("】]〗」』〕");
-    const qsizetype kind = opens.indexOf(line.front());
-    if (kind < 0)
+    const char16_t close = [](char16_t open) -> char16_t {
+        switch (open) {
+        case u'【':
+            return u'】';
+        case u'[':
+            return u']';
+        case u'〖':
+            return u'〗';
+        case u'「':
+            return u'」';
+        case u'『':
+            return u'』';
+        case u'〔':
+            return u'〕';
+        default:
+            return 0;
+        }
+    }(line.front().unicode());
+    if (close == 0)
         return std::nullopt;
-    const qsizetype close = line.indexOf(closes[kind]);
-    if (close < 2)
+    const qsizetype closeAt = line.indexOf(QChar(close));
+    if (closeAt < 2)
         return std::nullopt;
-    std::optional<THeadingMatch> match = MatchNumbered(TrimBlanks(line.mid(1, close - 1)));
+    std::optional<THeadingMatch> match = MatchNumbered(TrimBlanks(line.mid(1, closeAt - 1)));
     if (!match)
         return std::nullopt;
-    const QStringView title = TrimBlanks(line.mid(close + 1));
+    const QStringView title = TrimBlanks(line.mid(closeAt + 1));
     if (!ReadsAsSeparatedTitle(title))
         return std::nullopt;
     match->NumberOnly = match->NumberOnly && title.isEmpty();
@@ -471,7 +486,7 @@ std::optional<THeadingMatch> MatchPrefixed(QStringView line)
 
 std::optional<THeadingMatch> MatchChapterWord(QStringView line)
 {
-    if (!line.startsWith(u"Chapter") && !line.startsWith(u"CHAPTER"))
+    if (line.front() != u'C' || (!line.startsWith(u"Chapter") && !line.startsWith(u"CHAPTER")))
         return std::nullopt;
     int value = 0;
     qsizetype end = 0;
@@ -609,9 +624,25 @@ std::optional<THeadingMatch> MatchList(QStringView line)
 // "☆、标题": a mark instead of a number.
 std::optional<THeadingMatch> MatchMarked(QStringView line)
 {
-    static const QString marks = QStringLiteral("☆★◆◇○●■□※◎");
+    const auto isMark = [](QChar c) {
+        switch (c.unicode()) {
+        case u'☆':
+        case u'★':
+        case u'◆':
+        case u'◇':
+        case u'○':
+        case u'●':
+        case u'■':
+        case u'□':
+        case u'※':
+        case u'◎':
+            return true;
+        default:
+            return false;
+        }
+    };
     qsizetype at = 0;
-    while (at < line.size() && marks.contains(line[at]))
+    while (at < line.size() && isMark(line[at]))
         ++at;
     if (at == 0 || at > 3)
         return std::nullopt;
@@ -871,9 +902,16 @@ std::optional<THeadingMatch> MatchHeadingLine(QStringView line)
     line = TrimBlanks(line);
     if (line.isEmpty() || line.size() > MaxHeadingChars)
         return std::nullopt;
-    if (line.front() == u'第')
+    if (line.front() == u'第') {
         if (std::optional<THeadingMatch> quick = QuickNumbered(line))
             return quick;
+        // Of the rules below, only these take a line that begins with 第: the
+        // others want a bracket, a mark, a numeral or a word first.
+        for (auto match : { MatchNumbered, MatchPrefixed, MatchNumberAfter, MatchTitled })
+            if (std::optional<THeadingMatch> found = match(line))
+                return found;
+        return std::nullopt;
+    }
     for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchVolumeTitle, MatchSpecial,
              MatchBareNumber, MatchList, MatchMarked, MatchNumberAfter, MatchTitled })
         if (std::optional<THeadingMatch> found = match(line))
