@@ -1,6 +1,7 @@
 #include "app/library/AnchorStore.h"
 
 #include "common/NarrowText.h"
+#include "common/StateFileLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -137,6 +138,7 @@ TSaveResult StoreBookAnchors(const QString& anchorFile, const TBookAnchors& anch
 {
     if (anchors.Key.isEmpty() || anchors.Key.contains(u'='))
         return { false, QStringLiteral("anchors without a key cannot be stored") };
+    const TStateFileLock lock(anchorFile);
     TAnchorLines loaded = LoadAnchorLines(anchorFile);
     // Rewriting from a partial read would drop the other books' lines.
     if (!loaded.Status.Ok)

@@ -1,7 +1,8 @@
-// The per-book state files written by the reader and by sync at the same
-// time: no writer drops another's lines, and a file that cannot be read is
+// The per-book state files written at the same time (by the reader and a
+// sync round, or by two copies of the reader): no writer drops another's lines, and a file that cannot be read is
 // never replaced by one holding only the new line.
 
+#include "app/library/AnchorStore.h"
 #include "app/library/BookPlaceStore.h"
 #include "app/library/ChapterChoiceStore.h"
 #include "app/library/EncodingChoiceStore.h"
@@ -54,6 +55,14 @@ const TStoreCase StoreCases[] = {
         },
         [](const QString& file, int n) {
             return ReadChapterChoice(file, Key(n)).Mode == TChapterBookChoice::TMode::None;
+        } },
+    { "Anchor", "Anchors.dat",
+        [](const QString& file, int n) {
+            return StoreBookAnchors(file, { Key(n), QStringLiteral("^0/%1").arg(n), n % 40, {}, {}, {} });
+        },
+        [](const QString& file, int n) {
+            const std::optional<TBookAnchors> anchors = ReadBookAnchors(file, Key(n));
+            return anchors && anchors->Record == QStringLiteral("^0/%1").arg(n);
         } },
 };
 
