@@ -1,6 +1,7 @@
 // The per-book state files written at the same time (by the reader and a
-// sync round, or by two copies of the reader): no writer drops another's lines, and a file that cannot be read is
-// never replaced by one holding only the new line.
+// sync round, or by two copies of the reader): no writer drops another's
+// lines, and a file that cannot be read is never replaced by one holding only
+// the new line.
 
 #include "app/library/AnchorStore.h"
 #include "app/library/BookPlaceStore.h"
