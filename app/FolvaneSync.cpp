@@ -26,6 +26,7 @@ void TFrmFolvane::SyncBookUpdated(const QString& key)
 {
     if (key.isEmpty() || key != FDocument->FileKey())
         return;
+    FDocument->ChapterList()->Reload();
     const bool moved = FDocument->CurPage() != FPageAtOpen;
     if (const std::optional<TSyncedPlace> place = ApplySyncedRecord(*FDocument, !moved)) {
         FPageAtOpen = place->Page;

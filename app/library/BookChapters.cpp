@@ -148,6 +148,31 @@ TSaveResult TBookChapters::ShowHidden()
     return Store(std::move(choice));
 }
 
+void TBookChapters::Reload()
+{
+    if (!FReady || !FText)
+        return;
+    FJobs->Run([this, text = FText, key = FKey, file = FChoiceFile, pattern = FChoice.Pattern,
+                   matched = FPatternHeadings](const std::atomic<bool>& cancelled) -> TJobThread::TDelivery {
+        auto choice = std::make_shared<TChapterBookChoice>(ReadChapterChoice(file, key));
+        auto headings = std::make_shared<std::vector<TChapterHeading>>(matched);
+        if (choice->Pattern != pattern)
+            *headings = choice->Pattern.isEmpty() ? std::vector<TChapterHeading>()
+                                                  : MatchPattern(*text, choice->Pattern, INT32_MAX, &cancelled).Preview;
+        return [this, choice, headings] { ShowStored(*choice, std::move(*headings)); };
+    });
+}
+
+void TBookChapters::ShowStored(TChapterBookChoice choice, std::vector<TChapterHeading> matched)
+{
+    if (choice == FChoice)
+        return;
+    FChoice = std::move(choice);
+    FPatternHeadings = std::move(matched);
+    Rebuild();
+    emit Changed();
+}
+
 TSaveResult TBookChapters::Store(TChapterBookChoice choice)
 {
     FChoice = std::move(choice);

@@ -55,6 +55,9 @@ public:
     void UsePattern(const QString& pattern);
     TSaveResult Hide(int32_t line);
     TSaveResult ShowHidden();
+    // The correction stored for the book was changed elsewhere (by sync):
+    // it is read again and shown, and nothing is stored.
+    void Reload();
 
 signals:
     void Changed();
@@ -65,6 +68,7 @@ private:
     // Scans the book and reads its correction, unless that is done or running.
     void Run();
     void Deliver(TChapterScan scan, TChapterBookChoice choice, std::vector<TChapterHeading> matched);
+    void ShowStored(TChapterBookChoice choice, std::vector<TChapterHeading> matched);
     void Rebuild();
     TSaveResult Store(TChapterBookChoice choice);
 

@@ -4,10 +4,12 @@
 #include "ReaderFixture.h"
 
 #include "app/StatusPane.h"
+#include "app/library/ChapterChoiceStore.h"
 #include "app/view/FindBar.h"
 #include "app/view/PageRenderer.h"
 #include "app/view/PageView.h"
 #include "common/Gbk.h"
+#include "online/SyncController.h"
 
 #include <QInputMethodEvent>
 #include <QItemSelectionModel>
@@ -377,4 +379,19 @@ TEST_F(ChaptersAndSearch, TheTabSaysWhenABookHasNoChapters)
     ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("章节.txt"), ChapterBook(Headings))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 6; }));
     EXPECT_FALSE(state->isVisible());
+}
+
+// A correction another machine made arrives by sync while the book is open:
+// the tab shows it at once.
+TEST_F(ChaptersAndSearch, ACorrectionArrivingBySyncIsShown)
+{
+    TFrmFolvane& window = OpenChapterBook();
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 6; }));
+    const QString key = window.Document().FileKey();
+    ASSERT_TRUE(StoreChapterChoice(
+        StatePath(QStringLiteral("Data/Chapters.dat")), key, { TChapterBookChoice::TMode::None, {}, {}, {} }));
+    emit Find<TSyncController>("SyncController")->BookUpdated(key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 0; }));
+    EXPECT_EQ(Find<QLabel>("LabelChapterState")->text(), QStringLiteral("无章节"));
 }

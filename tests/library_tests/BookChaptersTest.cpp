@@ -185,3 +185,29 @@ TEST_F(BookChapters, ABookLeftBehindNeverDeliversItsList)
     ASSERT_TRUE(QTest::qWaitFor([&] { return FChapters.Ready(); }, 10000));
     EXPECT_EQ(Titles(FChapters), Joined(Ends));
 }
+
+// Another machine's correction, written into the file by sync while the book
+// is open, is shown without being written back.
+TEST_F(BookChapters, ACorrectionMadeElsewhereIsShownAsItArrives)
+{
+    Open(Book(QStringLiteral("风")), FKey);
+    QSignalSpy changed(&FChapters, &TBookChapters::Changed);
+    const TChapterBookChoice elsewhere { TMode::Pattern, {}, QStringLiteral("^卷末 [12]$"), { 4 } };
+    ASSERT_TRUE(StoreChapterChoice(FFile, FKey, elsewhere));
+    const auto fileBytes = [&] {
+        QFile file(FFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray stored = fileBytes();
+    FChapters.Reload();
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_EQ(Titles(FChapters), Joined({ Ends[1] }));
+    EXPECT_EQ(FChapters.BookChoice(), elsewhere);
+    EXPECT_EQ(fileBytes(), stored);
+
+    // Taken back elsewhere: the list found comes back.
+    ASSERT_TRUE(StoreChapterChoice(FFile, FKey, {}));
+    FChapters.Reload();
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_EQ(Titles(FChapters), Joined(Found));
+}
