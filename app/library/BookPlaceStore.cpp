@@ -91,22 +91,7 @@ std::optional<TBookPlace> ReadBookPlace(const QString& placeFile, const QString&
 
 TSaveResult StoreBookPlace(const QString& placeFile, const TBookPlace& place)
 {
-    if (place.Key.isEmpty() || place.Path.contains(u'\n') || place.Path.contains(u'\r'))
-        return { false, QStringLiteral("a place without key, or a path with a line break, cannot be stored") };
-    const TStateFileLock lock(placeFile);
-    std::optional<std::vector<TBookPlace>> read = ReadPlacesOrFail(placeFile);
-    if (!read)
-        return { false, QStringLiteral("Cannot read %1").arg(placeFile) };
-    std::vector<TBookPlace>& places = *read;
-    std::erase_if(places, [&](const TBookPlace& p) { return p.Key.compare(place.Key, Qt::CaseInsensitive) == 0; });
-    places.insert(places.begin(), place);
-    if (places.size() > MaxBookPlaceLines)
-        places.resize(MaxBookPlaceLines);
-    QByteArray bytes;
-    for (const TBookPlace& p : places)
-        bytes += FormatPlace(p) + "\r\n";
-    QDir().mkpath(QFileInfo(placeFile).absolutePath());
-    return WriteFileAtomically(placeFile, bytes);
+    return StoreBookPlaces(placeFile, { place });
 }
 
 std::vector<TBookPlace> EarlierEditions(const QString& placeFile, const QString& path, const QString& newKey)
