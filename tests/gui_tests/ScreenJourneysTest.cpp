@@ -12,6 +12,7 @@
 #include "common/Gbk.h"
 
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
@@ -245,6 +246,30 @@ TShownPage FindAWord(ScreenJourneys& t)
     return { t.First };
 }
 
+// The book left at its fifth page is downloaded again: a site's line on top,
+// LF line ends, UTF-8 with a signature. It opens on the page holding the text
+// left, drawn from the new file, not from what was drawn of the old one.
+TShownPage OpenANewEdition(ScreenJourneys& t)
+{
+    const TOnePage& page = t.Window().Pages()[size_t(t.Window().CurPage() - 1)];
+    const QString left = FromGbk(page.Lines.line(page.Lines.count() / 2)).trimmed();
+    EXPECT_TRUE(OpenBook(t.Window(), t.Second));
+    const QString edition
+        = QStringLiteral("本书由某某小说网整理收集\n") + CorpusOpening(QStringLiteral("红岩")).remove(u'\r');
+    QFile file(t.First);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("\xEF\xBB\xBF" + edition.toUtf8());
+    file.close();
+    EXPECT_TRUE(OpenBook(t.Window(), t.First));
+    SettleWindow(t.Window());
+    const TOnePage& shown = t.Window().Pages()[size_t(t.Window().CurPage() - 1)];
+    QString text;
+    for (int i = 0; i < shown.Lines.count(); ++i)
+        text += FromGbk(shown.Lines.line(i)).trimmed();
+    EXPECT_TRUE(text.contains(left)) << left.toStdString();
+    return { t.First };
+}
+
 TShownPage ClickAChapter(ScreenJourneys& t)
 {
     auto* chapters = t.Window().findChild<QTreeView*>(QStringLiteral("TreeViewChapters"));
@@ -283,8 +308,8 @@ INSTANTIATE_TEST_SUITE_P(Reader, ScreenJourneys,
         TJourney { "ToSimplified", ToSimplifiedAfterTraditional }, TJourney { "FontSize", LargerFont },
         TJourney { "LineSpacing", WiderSpacing }, TJourney { "OptionsOk", OptionsOk },
         TJourney { "GoToBookmark", GoToABookmark }, TJourney { "Find", FindAWord },
-        TJourney { "ChapterClick", ClickAChapter }, TJourney { "NightModeF9", NightModeByF9 },
-        TJourney { "DayAgainF9", DayAgainByF9 }),
+        TJourney { "NewEdition", OpenANewEdition }, TJourney { "ChapterClick", ClickAChapter },
+        TJourney { "NightModeF9", NightModeByF9 }, TJourney { "DayAgainF9", DayAgainByF9 }),
     [](const testing::TestParamInfo<TJourney>& info) { return std::string(info.param.Name); });
 
 TEST_F(ScreenJourneys, NightModeIsKeptForTheNextStart)
