@@ -172,8 +172,9 @@ void Target(const char* name, double ratio, double limit)
     std::printf("target_%s: %.3f (%.2f) %s\n", name, ratio, limit, ratio <= limit ? "met" : "MISSED");
 }
 
-// 100 MiB of short lines: a heading-like line, then three of prose.
-void WriteWorstCase(const QString& path, qint64 bytes)
+// bytes of short lines in groups of four: first(n) for the n-th group
+// (1-based), then three lines of prose.
+void WriteShortLines(const QString& path, qint64 bytes, const std::function<QByteArray(int)>& first)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -183,7 +184,7 @@ void WriteWorstCase(const QString& path, qint64 bytes)
     QByteArray chunk;
     qint64 written = 0;
     for (int n = 1; written < bytes; ++n) {
-        chunk += ToGbk(QStringLiteral("第%1章 风雨\r\n").arg(n));
+        chunk += first(n);
         for (const QByteArray& p : prose)
             chunk += p;
         if (chunk.size() > (1 << 20)) {
@@ -194,31 +195,21 @@ void WriteWorstCase(const QString& path, qint64 bytes)
     file.write(chunk);
 }
 
-// The same length of short lines, every fourth a sentence that begins with
-// 第 as prose does ("第二天", "第一次") or a line that only mentions a chapter:
-// none is a heading, each must be read to tell.
+// Every fourth line a heading.
+void WriteWorstCase(const QString& path, qint64 bytes)
+{
+    WriteShortLines(path, bytes, [](int n) { return ToGbk(QStringLiteral("第%1章 风雨\r\n").arg(n)); });
+}
+
+// Every fourth line a sentence that begins with 第 as prose does ("第二天",
+// "第一次") or a line that only mentions a chapter: none is a heading, each
+// must be read to tell.
 void WriteWorstProseCase(const QString& path, qint64 bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
     const QByteArray starts[] = { ToGbk(u"第二天早上，他又来了。\r\n"), ToGbk(u"第一次见到她的时候，天还没亮。\r\n"),
         ToGbk(u"第三个人没有说话。\r\n"), ToGbk(u"第几回了？他也记不清。\r\n"), ToGbk(u"第五章写完了，他放下笔。\r\n"),
         ToGbk(u"第一章的故事就讲到这里。\r\n") };
-    const QByteArray prose[]
-        = { ToGbk(u"他笑了笑，没有说话。\r\n"), ToGbk(u"“走吧。”\r\n"), ToGbk(u"门外下着雨。\r\n") };
-    QByteArray chunk;
-    qint64 written = 0;
-    for (size_t n = 0; written < bytes; ++n) {
-        chunk += starts[n % std::size(starts)];
-        for (const QByteArray& p : prose)
-            chunk += p;
-        if (chunk.size() > (1 << 20)) {
-            written += file.write(chunk);
-            chunk.clear();
-        }
-    }
-    file.write(chunk);
+    WriteShortLines(path, bytes, [&](int n) { return starts[size_t(n - 1) % std::size(starts)]; });
 }
 
 void TimeScan(const QString& label, const QString& path, double limit, const char* target, TDump& dump)
