@@ -14,7 +14,9 @@
 //
 //   anchorbench [--mb N] [--dir FOLDER] [--seed S]
 
+#include "BenchFigures.h"
 #include "BookGenerator.h"
+#include "BookOptions.h"
 #include "app/library/AnchorStore.h"
 #include "app/library/BookDocument.h"
 #include "app/library/BookPlaceStore.h"
@@ -38,37 +40,10 @@
 namespace
 {
 
-void Print(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.2f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
 void Target(const char* name, double ratio, double limit)
 {
     std::printf("target_%s: %.3f (%.2f) %s\n", name, ratio, limit, ratio <= limit ? "met" : "MISSED");
     std::fflush(stdout);
-}
-
-double BestMs(const std::function<void()>& run)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-double Md5sumMs(const QString& path)
-{
-    return BestMs([&] {
-        QProcess md5sum;
-        md5sum.start(QStringLiteral("md5sum"), { path });
-        md5sum.waitForFinished(-1);
-    });
 }
 
 bool WriteAll(const QString& path, const QByteArray& bytes)
@@ -98,17 +73,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption(
-        { QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100") });
-    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Folder for the generated books."),
-        QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-anchorbench")) });
-    parser.addOption(
-        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("1") });
+    AddBookOptions(parser, QStringLiteral("quillmere-anchorbench"), QStringLiteral("1"));
     parser.addHelpOption();
     parser.process(app);
-    const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
-    const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();
-    const QDir dir(parser.value(QStringLiteral("dir")));
+    const TBookOptions options = BookOptions(parser);
+    const qint64 bytes = options.Bytes;
+    const uint32_t seed = options.Seed;
+    const QDir dir(options.Dir);
     QDir().mkpath(dir.path());
     QDir().mkpath(dir.filePath(QStringLiteral("other")));
     QDir().mkpath(dir.filePath(QStringLiteral("Data")));

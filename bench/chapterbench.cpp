@@ -15,6 +15,7 @@
 // two builds can be compared line by line.
 
 #include "BookGenerator.h"
+#include "BookOptions.h"
 #include "ChapterBookMaker.h"
 #include "Corpus.h"
 #include "app/library/ChapterList.h"
@@ -280,12 +281,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption(
-        { QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100") });
-    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Folder for the generated books."),
-        QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench")) });
-    parser.addOption(
-        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("1") });
+    AddBookOptions(parser, QStringLiteral("quillmere-bench"), QStringLiteral("1"));
     parser.addOption({ QStringLiteral("no-timing"), QStringLiteral("Only precision and recall.") });
     parser.addOption({ QStringLiteral("details"), QStringLiteral("Every heading missed or found wrongly.") });
     parser.addOption(
@@ -309,15 +305,16 @@ int main(int argc, char* argv[])
     if (parser.isSet(QStringLiteral("no-timing")))
         return 0;
 
-    const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
-    const QString dir = parser.value(QStringLiteral("dir"));
+    const TBookOptions options = BookOptions(parser);
+    const qint64 bytes = options.Bytes;
+    const QString dir = options.Dir;
     QDir().mkpath(dir);
     const QString only = parser.value(QStringLiteral("case"));
     const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     if (wanted("novel")) {
         const QString novel = QDir(dir).filePath(QStringLiteral("book-gbk.txt"));
         if (QFileInfo(novel).size() < bytes)
-            WriteBook(novel, bytes, TBookEncoding::Gbk, parser.value(QStringLiteral("seed")).toUInt());
+            WriteBook(novel, bytes, TBookEncoding::Gbk, options.Seed);
         TimeScan(QStringLiteral("novel"), novel, 0.15, "novel_scan_vs_md5sum", dump);
     }
     if (wanted("worst")) {

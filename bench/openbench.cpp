@@ -11,7 +11,9 @@
 // --large adds the 1 GiB GBK book and the 200 MiB book of empty lines.
 // --edition-case times only the open of a new edition of a book read before.
 
+#include "BenchFigures.h"
 #include "BookGenerator.h"
+#include "BookOptions.h"
 #include "app/UnitFolvane.h"
 #include "app/model/PageModel.h"
 #include "app/view/PagePublicMsg.h"
@@ -41,12 +43,6 @@
 namespace
 {
 
-void Print(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.2f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
 // Peak resident memory of this process so far, in MiB.
 double PeakRssMb()
 {
@@ -64,20 +60,6 @@ void PrintTarget(const char* name, double ratio, double limit, const char* unit 
 {
     std::printf("%s: %.2f %s (limit %.2f) %s\n", name, ratio, unit, limit, ratio <= limit ? "met" : "MISSED");
     std::fflush(stdout);
-}
-
-double Md5sumMs(const QString& path)
-{
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess md5sum;
-        md5sum.start(QStringLiteral("md5sum"), { path });
-        md5sum.waitForFinished(-1);
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 QString EnsureBook(const QString& dir, const char* name, qint64 bytes, TBookEncoding encoding, uint32_t seed)
@@ -449,12 +431,7 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption(
-        { QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100") });
-    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Folder for the generated books."),
-        QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench")) });
-    parser.addOption(
-        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("2026") });
+    AddBookOptions(parser, QStringLiteral("quillmere-bench"), QStringLiteral("2026"));
     parser.addOption({ QStringLiteral("large"), QStringLiteral("Add the 1 GiB book and the book of empty lines.") });
     parser.addOption({ QStringLiteral("case"), QStringLiteral("Open this one book and print its figures."),
         QStringLiteral("FILE") });
@@ -471,9 +448,10 @@ int main(int argc, char* argv[])
         return RunOneBook(parser.value(QStringLiteral("case")), sinceStart);
     if (parser.isSet(QStringLiteral("encoding-case")))
         return RunEncodingChoice(parser.value(QStringLiteral("encoding-case")));
-    const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
-    const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();
-    const QString dir = parser.value(QStringLiteral("dir"));
+    const TBookOptions options = BookOptions(parser);
+    const qint64 bytes = options.Bytes;
+    const uint32_t seed = options.Seed;
+    const QString dir = options.Dir;
     QDir().mkpath(dir);
     if (parser.isSet(QStringLiteral("edition-case")))
         return RunEditionCase(dir, bytes, seed);

@@ -5,7 +5,9 @@
 //
 //   searchbench [--mb N] [--dir FOLDER] [--seed S]
 
+#include "BenchFigures.h"
 #include "BookGenerator.h"
+#include "BookOptions.h"
 #include "app/library/ChapterList.h"
 #include "app/library/TextSearch.h"
 #include "app/model/TextReader.h"
@@ -24,50 +26,19 @@
 namespace
 {
 
-void Print(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.2f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-double BestMs(const std::function<void()>& run)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-double Md5sumMs(const QString& path)
-{
-    return BestMs([&] {
-        QProcess md5sum;
-        md5sum.start(QStringLiteral("md5sum"), { path });
-        md5sum.waitForFinished(-1);
-    });
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption(
-        { QStringLiteral("mb"), QStringLiteral("Book size in MiB."), QStringLiteral("N"), QStringLiteral("100") });
-    parser.addOption({ QStringLiteral("dir"), QStringLiteral("Folder for the generated book."),
-        QStringLiteral("FOLDER"), QDir::temp().filePath(QStringLiteral("quillmere-bench")) });
-    parser.addOption(
-        { QStringLiteral("seed"), QStringLiteral("Generator seed."), QStringLiteral("S"), QStringLiteral("1") });
+    AddBookOptions(parser, QStringLiteral("quillmere-bench"), QStringLiteral("1"));
     parser.addHelpOption();
     parser.process(app);
-    const qint64 bytes = parser.value(QStringLiteral("mb")).toLongLong() << 20;
-    const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt();
-    const QString dir = parser.value(QStringLiteral("dir"));
+    const TBookOptions options = BookOptions(parser);
+    const qint64 bytes = options.Bytes;
+    const uint32_t seed = options.Seed;
+    const QString dir = options.Dir;
     QDir().mkpath(dir);
     // The same book openbench writes, so the two share one file.
     const QString path = QDir(dir).filePath(QStringLiteral("book-gbk.txt"));

@@ -155,51 +155,7 @@ TMarkWrite StoreBookmarks(
 {
     if (key.isEmpty() || key.contains(u'=') || HoldsLineBreak(key) || HoldsLineBreak(value))
         return SkippedBecause(QStringLiteral("bookmark key or value cannot be stored: ") + key);
-
-    const QString folder = QFileInfo(markFile).absolutePath();
-    if (!QDir().mkpath(folder))
-        return FailedBecause(QDir::toNativeSeparators(folder) + QStringLiteral(": cannot create the folder"));
-
-    const QString lockFile = markFile + QStringLiteral(".lock");
-    QLockFile lock(lockFile);
-    lock.setStaleLockTime(MarkLockStaleTime);
-    switch (TakeLock(lock, lockFile, lockWait)) {
-    case TLockTaken::Yes:
-        break;
-    case TLockTaken::Busy:
-        return SkippedBecause(
-            QDir::toNativeSeparators(markFile) + QStringLiteral(": another copy of the program holds it locked"));
-    case TLockTaken::Refused:
-        return FailedBecause(QDir::toNativeSeparators(lockFile) + QStringLiteral(": cannot create the lock file"));
-    }
-
-    // Rewriting from a partial read would drop the other books' lines.
-    TMarkLines loaded = LoadMarkLines(markFile);
-    if (!loaded.Status.Ok)
-        return SkippedBecause(QDir::toNativeSeparators(markFile) + QStringLiteral(": ") + loaded.Status.Error);
-
-    std::vector<QByteArray>& lines = loaded.Lines;
-    const QByteArray newLine = StringToNarrow(key + u'=' + value);
-    const auto found = std::find_if(
-        lines.begin(), lines.end(), [&](const QByteArray& line) { return ValueForKey(line, key).has_value(); });
-    if (found == lines.end()) {
-        if (value.isEmpty())
-            return SkippedBecause({});
-        lines.insert(lines.begin(), newLine);
-    } else if (value.isEmpty()) {
-        lines.erase(found);
-    } else {
-        if (NarrowToString(*ValueForKey(*found, key)) == value)
-            return SkippedBecause({});
-        *found = newLine;
-    }
-    if (lines.size() > MaxMarkLines)
-        lines.resize(MaxMarkLines);
-
-    const TSaveResult saved = WriteFileAtomically(markFile, JoinLines(lines));
-    if (!saved)
-        return FailedBecause(saved.Error);
-    return { true, false, {} };
+    return StoreBookmarkValues(markFile, { { key, value } }, lockWait);
 }
 
 TMarkWrite StoreBookmarkValues(

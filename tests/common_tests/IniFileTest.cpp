@@ -1,4 +1,5 @@
 #include "common/IniFile.h"
+#include "ShownText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace
@@ -28,22 +28,6 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Text of a case as it reads, control characters escaped so a listed test stays on one line.
-std::string Shown(const char* text)
-{
-    std::string shown;
-    for (const char* p = text; *p; ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x20) {
-            shown += *p;
-            continue;
-        }
-        char escape[5];
-        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(*p));
-        shown += escape;
-    }
-    return shown;
 }
 
 struct TIntegerCase {

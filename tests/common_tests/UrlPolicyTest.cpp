@@ -1,28 +1,12 @@
 #include "common/UrlPolicy.h"
+#include "ShownText.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace
 {
-
-// Text of a case as it reads, control characters escaped so a listed test stays on one line.
-std::string Shown(const char* text)
-{
-    std::string shown;
-    for (const char* p = text; *p; ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x20) {
-            shown += *p;
-            continue;
-        }
-        char escape[5];
-        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(*p));
-        shown += escape;
-    }
-    return shown;
-}
 
 struct TAddressCase {
     const char* Address;
