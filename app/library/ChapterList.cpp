@@ -283,22 +283,24 @@ bool IsBlankByte(uchar b)
     return b == ' ' || b == '\t';
 }
 
-// U+00A0, the no-break blank some books fill their empty lines with, in the
-// working form.
-bool IsNoBreakBlank(const uchar* p)
+// In the working form: U+00A0, the no-break blank some books fill their
+// empty lines with, and U+FEFF, the signature some editors put before a
+// GB18030 book's first line.
+bool IsWideBlank(const uchar* p)
 {
-    return p[0] == 0x81 && p[1] == 0x30 && p[2] == 0x84 && p[3] == 0x32;
+    return (p[0] == 0x81 && p[1] == 0x30 && p[2] == 0x84 && p[3] == 0x32)
+        || (p[0] == 0x84 && p[1] == 0x31 && p[2] == 0x95 && p[3] == 0x33);
 }
 
-// The line without blanks (ASCII, the full-width blank A1 A1 and the
-// no-break blank) around it.
+// The line without blanks (ASCII, the full-width blank A1 A1 and the wide
+// blanks) around it.
 QByteArrayView TrimLine(QByteArrayView line)
 {
     // Most lines neither begin nor end with a byte any blank has.
     const auto first = static_cast<uchar>(line.front());
     const auto last = static_cast<uchar>(line.back());
-    if (first != ' ' && first != '\t' && first != 0xA1 && first != 0x81 && last != ' ' && last != '\t' && last != 0xA1
-        && last != 0x32)
+    if (first != ' ' && first != '\t' && first != 0xA1 && first != 0x81 && first != 0x84 && last != ' ' && last != '\t'
+        && last != 0xA1 && last != 0x32 && last != 0x33)
         return line;
     const auto* p = reinterpret_cast<const uchar*>(line.data());
     qsizetype start = 0;
@@ -308,7 +310,7 @@ QByteArrayView TrimLine(QByteArrayView line)
             ++start;
         else if (start + 1 < end && p[start] == 0xA1 && p[start + 1] == 0xA1)
             start += 2;
-        else if (start + 3 < end && IsNoBreakBlank(p + start))
+        else if (start + 3 < end && IsWideBlank(p + start))
             start += 4;
         else
             break;
@@ -318,7 +320,7 @@ QByteArrayView TrimLine(QByteArrayView line)
     for (;;) {
         if (end > start && IsBlankByte(p[end - 1]))
             --end;
-        else if (end - 4 >= start && IsNoBreakBlank(p + end - 4))
+        else if (end - 4 >= start && IsWideBlank(p + end - 4))
             end -= 4;
         else if (end - 2 >= start && p[end - 2] == 0xA1 && p[end - 1] == 0xA1) {
             qsizetype at = start;
@@ -1233,9 +1235,10 @@ QString HeadingTitle(QByteArrayView line)
     const QString text = FromGbk(line);
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && (text[start].isSpace() || text[start] == u'　'))
+    const auto blank = [](QChar c) { return c.isSpace() || c == u'　' || c == u'\uFEFF'; };
+    while (start < end && blank(text[start]))
         ++start;
-    while (end > start && (text[end - 1].isSpace() || text[end - 1] == u'　'))
+    while (end > start && blank(text[end - 1]))
         --end;
     return text.sliced(start, end - start);
 }

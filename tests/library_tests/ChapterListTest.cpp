@@ -1,4 +1,5 @@
 #include "app/library/ChapterList.h"
+#include "Corpus.h"
 
 #include "app/model/Pagination.h"
 #include "common/Gbk.h"
@@ -261,6 +262,23 @@ TEST(ChapterScannerTest, CancelledScanReportsNothing)
     const TChapterScan scan = DetectChapters(*book, &cancel);
     EXPECT_TRUE(scan.Cancelled);
     EXPECT_TRUE(scan.Candidates.empty());
+}
+
+// Some editors begin a GB18030 book with a signature, U+FEFF: the name on the
+// first line is still the book's name, so the title page that repeats it is
+// not listed, and no title shows the signature.
+TEST(ChapterTitlePageTest, SignatureBeforeTheNameChangesNothing)
+{
+    QString book = QString::fromUtf8(CorpusText(QStringLiteral("且介亭杂文")));
+    if (book.startsWith(u'\uFEFF'))
+        book.remove(0, 1);
+    const TSourceText plain(TextFromGbk(ToGbk(book)).Text);
+    const TSourceText withSignature(TextFromGbk(ToGbk(u'\uFEFF' + book)).Text);
+    ASSERT_TRUE(withSignature.Text.startsWith("\x84\x31\x95\x33"));
+    const std::vector<TChapterHeading> expected = DetectChapters(plain).Headings;
+    ASSERT_GT(expected.size(), 40u);
+    EXPECT_EQ(DetectChapters(withSignature).Headings, expected);
+    EXPECT_EQ(Titles(withSignature, expected), Titles(plain, expected));
 }
 
 } // namespace
