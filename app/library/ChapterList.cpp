@@ -266,6 +266,28 @@ private:
     QString FFallback;
 };
 
+// "第12章 标题" with its number and unit read from the bytes and only the
+// rest decoded: the heading of books of millions of them. Nothing when the
+// full rules must decide.
+std::optional<THeadingMatch> MatchNumberedBytes(QByteArrayView line, TLineDecoder& decoder)
+{
+    const auto* p = reinterpret_cast<const uchar*>(line.data());
+    const qsizetype size = line.size();
+    if (size < 5 || p[0] != 0xB5 || p[1] != 0xDA)
+        return std::nullopt;
+    // One digit more than a number may have, to tell it is too long.
+    constexpr qsizetype digitsEnd = 2 + 8;
+    qsizetype at = 2;
+    int value = 0;
+    for (; at < size && at < digitsEnd && p[at] >= '0' && p[at] <= '9'; ++at)
+        value = value * 10 + (p[at] - '0');
+    // The unit is a byte pair.
+    if (at + 1 >= size || !IsGbkLeadByte(p[at]) || IsGbkDigitByte(p[at + 1]))
+        return std::nullopt;
+    const QChar unit(DecodeTables().Pair[size_t((p[at] - 0x81) * 256 + p[at + 1])]);
+    return MatchNumberedParts(value, int(at - 2), unit, decoder.Decode(line.sliced(at + 2)));
+}
+
 // A title without its blanks, hashed: what tells copies of a line apart.
 uint64_t KeyOf(QStringView title)
 {
@@ -1128,8 +1150,9 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
                 pending = { true, line, k, start, index, setOff, blankBefore };
             return true;
         }
-        const QStringView decoded = lineDecoder.Decode(line);
-        const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
+        std::optional<THeadingMatch> match = MatchNumberedBytes(line, lineDecoder);
+        if (!match)
+            match = MatchHeadingLine(lineDecoder.Decode(line));
         settle(line.size(),
             match && match->Rule >= TChapterRule::NumberComma && match->Rule <= TChapterRule::BareNumber, blankBefore);
         if (!match)

@@ -361,6 +361,56 @@ std::optional<THeadingMatch> MatchNumbered(QStringView line)
     return match;
 }
 
+// What follows the unit of "第12章 标题" (rest, from just after the unit) in
+// one pass over its characters; nothing when the line needs the full rules
+// of MatchNumbered, which then decide.
+std::optional<THeadingMatch> NumberedAfterUnit(QChar unit, int value, QStringView rest)
+{
+    const std::optional<TChapterRule> rule = UnitRule(unit);
+    if (value < 0 || !rule || IsVolumeRule(*rule))
+        return std::nullopt;
+    THeadingMatch match { *rule, value, rest.isEmpty() };
+    if (match.NumberOnly)
+        return match;
+    const char16_t* const p = rest.utf16();
+    const qsizetype size = rest.size();
+    if (IsUnitWord(unit, p[0]))
+        return std::nullopt;
+    const uint8_t first = CharClasses[p[0]];
+    if ((first & (ClassSeparator | ClassBlank)) == 0) {
+        // Glued to its number: no stops, and not the start of a clause.
+        if ((first & ClassClauseStart) != 0)
+            return std::nullopt;
+        for (qsizetype i = 0; i < size; ++i)
+            if ((CharClasses[p[i]] & ClassStop) != 0)
+                return std::nullopt;
+        return match;
+    }
+    qsizetype title = 0;
+    while (title < size && (CharClasses[p[title]] & (ClassSeparator | ClassBlank)) != 0)
+        ++title;
+    // After a separator a title may ask or exclaim, but not run on.
+    int stops = 0;
+    bool numerals = true;
+    for (qsizetype i = title; i < size; ++i) {
+        const uint8_t c = CharClasses[p[i]];
+        stops += (c & ClassStop) != 0 ? 1 : 0;
+        numerals = numerals && (c & (ClassDigit | ClassHanziNumeral)) != 0;
+    }
+    const char16_t last = p[size - 1];
+    if (title < size && (stops > 2 || last == u'。' || last == u'，' || last == u'；' || last == u',' || last == u';'))
+        return std::nullopt;
+    // A short title after a blank may be the number of a part.
+    if ((first & ClassBlank) != 0) {
+        qsizetype blanks = 0;
+        while (blanks < size && (CharClasses[p[blanks]] & ClassBlank) != 0)
+            ++blanks;
+        if (size - blanks <= 5 && numerals)
+            match.Part = ParseChapterNumber(rest.sliced(blanks));
+    }
+    return match;
+}
+
 // The common "第12章 标题" of a chapter (not a volume) in one pass over the
 // characters, for books of millions of such lines; nothing when the line
 // needs the full rules of MatchNumbered, which then decide. Gives what
@@ -386,48 +436,7 @@ std::optional<THeadingMatch> QuickNumbered(QStringView line)
     } else {
         value = ParseChapterNumber(line.sliced(1, at - 1));
     }
-    const std::optional<TChapterRule> unit = UnitRule(p[at]);
-    if (value < 0 || !unit || IsVolumeRule(*unit))
-        return std::nullopt;
-    THeadingMatch match { *unit, value, at + 1 == size };
-    if (match.NumberOnly)
-        return match;
-    const qsizetype restAt = at + 1;
-    if (IsUnitWord(p[at], p[restAt]))
-        return std::nullopt;
-    const uint8_t first = CharClasses[p[restAt]];
-    if ((first & (ClassSeparator | ClassBlank)) == 0) {
-        // Glued to its number: no stops, and not the start of a clause.
-        if ((first & ClassClauseStart) != 0)
-            return std::nullopt;
-        for (qsizetype i = restAt; i < size; ++i)
-            if ((CharClasses[p[i]] & ClassStop) != 0)
-                return std::nullopt;
-        return match;
-    }
-    qsizetype title = restAt;
-    while (title < size && (CharClasses[p[title]] & (ClassSeparator | ClassBlank)) != 0)
-        ++title;
-    // After a separator a title may ask or exclaim, but not run on.
-    int stops = 0;
-    bool numerals = true;
-    for (qsizetype i = title; i < size; ++i) {
-        const uint8_t c = CharClasses[p[i]];
-        stops += (c & ClassStop) != 0 ? 1 : 0;
-        numerals = numerals && (c & (ClassDigit | ClassHanziNumeral)) != 0;
-    }
-    const char16_t last = p[size - 1];
-    if (title < size && (stops > 2 || last == u'。' || last == u'，' || last == u'；' || last == u',' || last == u';'))
-        return std::nullopt;
-    // A short title after a blank may be the number of a part.
-    if ((first & ClassBlank) != 0) {
-        qsizetype blanks = restAt;
-        while ((CharClasses[p[blanks]] & ClassBlank) != 0)
-            ++blanks;
-        if (size - blanks <= 5 && numerals)
-            match.Part = ParseChapterNumber(line.sliced(blanks));
-    }
-    return match;
+    return NumberedAfterUnit(p[at], value, line.sliced(at + 1));
 }
 
 // "【第一章】标题", "[第1章] 标题".
@@ -917,6 +926,16 @@ std::optional<THeadingMatch> MatchHeadingLine(QStringView line)
         if (std::optional<THeadingMatch> found = match(line))
             return found;
     return std::nullopt;
+}
+
+std::optional<THeadingMatch> MatchNumberedParts(int value, int digits, QChar unit, QStringView rest)
+{
+    // The whole line as MatchHeadingLine would take it: trimmed, not too long,
+    // a number of ASCII digits QuickNumbered reads.
+    if (digits < 1 || digits > 7 || 2 + digits + rest.size() > MaxHeadingChars
+        || (!rest.isEmpty() && Is(rest.back(), ClassBlank)))
+        return std::nullopt;
+    return NumberedAfterUnit(unit, value, rest);
 }
 
 bool MatchChapterHeading(QStringView line, TChapterRule& rule, int& ordinal)

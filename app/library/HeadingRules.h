@@ -68,6 +68,11 @@ int ParseChapterNumber(QStringView text);
 // The style a line (trimmed) is a heading of; nothing for text. The named
 // styles come first, so "第一章" is never a bare numeral.
 std::optional<THeadingMatch> MatchHeadingLine(QStringView line);
+// A line "第" + value in digits ASCII digits + unit + rest, its number and
+// unit read from the working form's bytes, for books of millions of such
+// lines: what MatchHeadingLine gives the whole line, or nothing when only
+// MatchHeadingLine can tell.
+std::optional<THeadingMatch> MatchNumberedParts(int value, int digits, QChar unit, QStringView rest);
 
 // The old entry point, kept for callers that only need the rule.
 bool MatchChapterHeading(QStringView line, TChapterRule& rule, int& ordinal);

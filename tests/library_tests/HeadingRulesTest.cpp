@@ -1,4 +1,7 @@
 #include "app/library/HeadingRules.h"
+#include "Corpus.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,45 @@ TEST(ChapterNumberTest, ReadsEveryNumeralForm)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseChapterNumber(c.Text), c.Value) << c.Text.toStdString();
+}
+
+// Lines read in parts, their number and unit taken from the bytes, must come
+// out as the whole line does, or be left to the full rules.
+TEST(NumberedPartsTest, AgreesWithTheWholeLine)
+{
+    QStringList lines { u"第12章 风雨"_qs, u"第1章"_qs, u"第3章程序员"_qs, u"第3章写完了，他放下笔。"_qs,
+        u"第12345678章 太长"_qs, u"第1234567章 最长"_qs, u"第2回合就输了"_qs, u"第5卷 风起 第3章 少年"_qs,
+        u"第1章 16"_qs, u"第1章　　三"_qs, u"第7章：归来"_qs, u"第7章 你好吗？好！真的？是！"_qs, u"第9节 课文"_qs,
+        u"第9节课"_qs, u"第4幕 后台"_qs, u"第8话 𠀀字"_qs, u"第1章 "_qs + QString(60, u'长'), u"第6集"_qs,
+        u"第10篇 序"_qs, u"第2章 说了。"_qs };
+    // And every such line of the real books.
+    for (const QString& book : CorpusBooks())
+        for (const QString& line : QString::fromUtf8(CorpusText(book)).split(u'\n')) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.size() > 2 && trimmed.startsWith(u'第') && trimmed[1].isDigit() && trimmed[1] < u'\x80')
+                lines << trimmed;
+        }
+    int taken = 0;
+    for (const QString& line : lines) {
+        qsizetype at = 1;
+        int value = 0;
+        while (at < line.size() && at < 10 && line[at] >= u'0' && line[at] <= u'9')
+            value = value * 10 + (line[at++].unicode() - u'0');
+        if (at >= line.size())
+            continue;
+        const std::optional<THeadingMatch> parts
+            = MatchNumberedParts(value, int(at - 1), line[at], QStringView(line).sliced(at + 1));
+        if (!parts)
+            continue;
+        ++taken;
+        const std::optional<THeadingMatch> whole = MatchHeadingLine(line);
+        ASSERT_TRUE(whole.has_value()) << line.toStdString();
+        EXPECT_EQ(int(parts->Rule), int(whole->Rule)) << line.toStdString();
+        EXPECT_EQ(parts->Ordinal, whole->Ordinal) << line.toStdString();
+        EXPECT_EQ(parts->NumberOnly, whole->NumberOnly) << line.toStdString();
+        EXPECT_EQ(parts->Part, whole->Part) << line.toStdString();
+    }
+    EXPECT_GE(taken, 10);
 }
 
 TEST(ChapterRuleKeyTest, EveryRuleKeyReadsBack)
