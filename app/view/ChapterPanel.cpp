@@ -26,7 +26,7 @@ void TChapterListModel::SetRows(std::vector<TChapterRow> rows, TTitleOf titleOf)
     beginResetModel();
     FRows = std::move(rows);
     FTitleOf = std::move(titleOf);
-    FTitles.assign(FRows.size(), QString());
+    FTitles.clear();
     FParent.assign(FRows.size(), -1);
     FPlace.assign(FRows.size(), 0);
     FTop.clear();
@@ -51,7 +51,7 @@ void TChapterListModel::SetRows(std::vector<TChapterRow> rows, TTitleOf titleOf)
 void TChapterListModel::SetTitleConversion(TConversion conversion)
 {
     FConversion = std::move(conversion);
-    FTitles.assign(FRows.size(), QString());
+    FTitles.clear();
     if (!FRows.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
     for (size_t row = 0; row < FRows.size(); ++row) {
@@ -65,12 +65,12 @@ QString TChapterListModel::Title(int row) const
 {
     if (row < 0 || row >= int(FRows.size()) || !FTitleOf)
         return {};
-    QString& title = FTitles[size_t(row)];
-    if (title.isNull()) {
-        title = FTitleOf(FRows[size_t(row)].Line);
-        if (FConversion)
-            title = FConversion(title);
-    }
+    if (const auto known = FTitles.constFind(row); known != FTitles.constEnd())
+        return *known;
+    QString title = FTitleOf(FRows[size_t(row)].Line);
+    if (FConversion)
+        title = FConversion(title);
+    FTitles.insert(row, title);
     return title;
 }
 

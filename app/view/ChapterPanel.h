@@ -6,6 +6,7 @@
 // and the row of the chapter being read kept in step with the current page.
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -68,7 +69,7 @@ private:
     std::vector<std::vector<int>> FChildren; // per row
     TTitleOf FTitleOf;
     TConversion FConversion;
-    mutable std::vector<QString> FTitles; // filled as rows are shown
+    mutable QHash<int, QString> FTitles; // by row, as rows are shown
 };
 
 class TChapterPanel : public QWidget
