@@ -80,9 +80,17 @@ bool IsHan(QChar c)
     return c.unicode() >= 0x3400 && c.unicode() < 0xA000;
 }
 
+// Stops counted as breaks: a run of them ("……！", "？！") is one.
 int StopCount(QStringView text)
 {
-    return int(std::count_if(text.begin(), text.end(), IsStop));
+    int count = 0;
+    bool inRun = false;
+    for (QChar c : text) {
+        const bool stop = IsStop(c);
+        count += stop && !inRun ? 1 : 0;
+        inRun = stop;
+    }
+    return count;
 }
 
 QStringView TrimBlanks(QStringView text)
@@ -413,7 +421,8 @@ std::optional<THeadingMatch> QuickNumbered(QStringView line)
     bool numerals = true;
     for (qsizetype i = title; i < size; ++i) {
         const uint8_t c = CharClasses[p[i]];
-        stops += (c & ClassStop) != 0 ? 1 : 0;
+        // A run of stops ("……！") is one break, as StopCount counts it.
+        stops += (c & ClassStop) != 0 && (i == title || (CharClasses[p[i - 1]] & ClassStop) == 0) ? 1 : 0;
         numerals = numerals && (c & (ClassDigit | ClassHanziNumeral)) != 0;
     }
     const char16_t last = p[size - 1];
@@ -478,8 +487,9 @@ std::optional<THeadingMatch> MatchPrefixed(QStringView line)
     static const QString prefixEnds = QStringLiteral("卷部篇集编文");
     if (!prefixEnds.contains(prefix.back()) && !prefix.startsWith(u'卷'))
         return std::nullopt;
+    // Sites name their paid part in Latin letters: "VIP卷".
     for (QChar c : prefix)
-        if (!IsHan(c) && !IsDigit(c))
+        if (!IsHan(c) && !IsDigit(c) && !(c.unicode() < 0x80 && c.isLetter()))
             return std::nullopt;
     return MatchNumbered(TrimBlanks(line.mid(blank)));
 }
@@ -568,16 +578,8 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
     }();
     if (line.isEmpty() || !firstChars.contains(line.front()))
         return std::nullopt;
-    for (const QString& keyword : keywords) {
-        if (!line.startsWith(keyword))
-            continue;
-        QStringView rest = line.mid(keyword.size());
-        int value = -1;
-        qsizetype end = 0;
-        if (TakeNumber(rest, value, end))
-            rest = rest.mid(end);
-        else
-            value = -1;
+    // "番外二 归来", or "番外 一路向西" whose title begins with a numeral.
+    const auto fits = [&line](QStringView rest, int value) -> std::optional<THeadingMatch> {
         if (!rest.isEmpty() && rest.front() == u'篇')
             rest = rest.mid(1);
         // "后记得他说过": the keyword is only the start of a word.
@@ -586,6 +588,17 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
         if (!TitleFits(rest))
             return std::nullopt;
         return THeadingMatch { TChapterRule::Special, value, TrimBlanks(rest).isEmpty() };
+    };
+    for (const QString& keyword : keywords) {
+        if (!line.startsWith(keyword))
+            continue;
+        const QStringView rest = line.mid(keyword.size());
+        int value = -1;
+        qsizetype end = 0;
+        if (TakeNumber(rest, value, end))
+            if (std::optional<THeadingMatch> numbered = fits(rest.mid(end), value))
+                return numbered;
+        return fits(rest, -1);
     }
     return std::nullopt;
 }
@@ -618,7 +631,26 @@ std::optional<THeadingMatch> MatchList(QStringView line)
         return THeadingMatch { TChapterRule::NumberDot, value, false };
     if (!digits && IsBlank(mark) && ListTitleFits(title, 20))
         return THeadingMatch { TChapterRule::HanziSpace, value, false };
+    // "001 标题": the title after the blanks is no further number.
+    if (digits && IsBlank(mark) && ListTitleFits(title, 30) && !IsDigit(TrimBlanks(title).front()))
+        return THeadingMatch { TChapterRule::NumberSpace, value, false };
     return std::nullopt;
+}
+
+// "（一）标题", "(12) 标题": a numeral in brackets, then a title.
+std::optional<THeadingMatch> MatchParenthesised(QStringView line)
+{
+    if (line.front() != u'（' && line.front() != u'(')
+        return std::nullopt;
+    qsizetype end = 1;
+    while (end < line.size() && end <= 6 && IsNumeral(line[end]))
+        ++end;
+    if (end == 1 || end > 6 || end >= line.size() || (line[end] != u'）' && line[end] != u')'))
+        return std::nullopt;
+    const int value = ParseChapterNumber(line.sliced(1, end - 1));
+    if (value < 0 || !ListTitleFits(line.mid(end + 1), 40))
+        return std::nullopt;
+    return THeadingMatch { TChapterRule::Parenthesised, value, false };
 }
 
 // "☆、标题": a mark instead of a number.
@@ -804,6 +836,26 @@ std::optional<THeadingMatch> MatchTitled(QStringView line)
     return THeadingMatch { TChapterRule::Titled, -1, false };
 }
 
+// A heading set between rules of one sign ("===第一章 标题===", "------
+// 第1章 ------"): the heading inside; the line itself when it has none.
+QStringView InsideRules(QStringView line)
+{
+    static const QString signs = QStringLiteral("=-*~#＝－＊～─━");
+    const QChar sign = line.front();
+    if (!signs.contains(sign))
+        return line;
+    qsizetype begin = 0;
+    while (begin < line.size() && line[begin] == sign)
+        ++begin;
+    qsizetype end = line.size();
+    while (end > begin && line[end - 1] == sign)
+        --end;
+    // A rule is two signs at least; the one after, when there is one, the same.
+    if (begin < 2 || (end < line.size() && line.size() - end < 2))
+        return line;
+    return TrimBlanks(line.sliced(begin, end - begin));
+}
+
 } // namespace
 
 QString ChapterRuleName(TChapterRule rule)
@@ -819,10 +871,14 @@ QString ChapterRuleName(TChapterRule rule)
         return QStringLiteral("1、标题");
     case TChapterRule::NumberDot:
         return QStringLiteral("1. 标题");
+    case TChapterRule::NumberSpace:
+        return QStringLiteral("1 标题");
     case TChapterRule::HanziComma:
         return QStringLiteral("一、标题");
     case TChapterRule::HanziSpace:
         return QStringLiteral("一　标题");
+    case TChapterRule::Parenthesised:
+        return QStringLiteral("（一）标题");
     case TChapterRule::Marked:
         return QStringLiteral("☆、标题");
     case TChapterRule::NumberAfter:
@@ -841,8 +897,8 @@ QString ChapterRuleName(TChapterRule rule)
 namespace
 {
 constexpr std::array<const char*, ChapterRuleCount> RuleKeys { "zhang", "hui", "jie", "juan", "ji", "bu", "pian",
-    "bian", "hua", "chapter", "volume-title", "special", "number-comma", "number-dot", "hanzi-comma", "hanzi-space",
-    "marked", "number-after", "bare-number", "titled", "mu" };
+    "bian", "hua", "chapter", "volume-title", "special", "number-comma", "number-dot", "number-space", "hanzi-comma",
+    "hanzi-space", "parenthesised", "marked", "number-after", "bare-number", "titled", "mu" };
 }
 
 QString ChapterRuleKey(TChapterRule rule)
@@ -902,6 +958,12 @@ std::optional<THeadingMatch> MatchHeadingLine(QStringView line)
     line = TrimBlanks(line);
     if (line.isEmpty() || line.size() > MaxHeadingChars)
         return std::nullopt;
+    // Only a named heading is taken from between rules: a rule over a list
+    // item or a phrase divides the text, and the line is judged as it is.
+    if (const QStringView inside = InsideRules(line); inside.size() != line.size() && !inside.isEmpty())
+        for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchSpecial })
+            if (std::optional<THeadingMatch> found = match(inside))
+                return found;
     if (line.front() == u'第') {
         if (std::optional<THeadingMatch> quick = QuickNumbered(line))
             return quick;
@@ -913,7 +975,7 @@ std::optional<THeadingMatch> MatchHeadingLine(QStringView line)
         return std::nullopt;
     }
     for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchVolumeTitle, MatchSpecial,
-             MatchBareNumber, MatchList, MatchMarked, MatchNumberAfter, MatchTitled })
+             MatchBareNumber, MatchList, MatchParenthesised, MatchMarked, MatchNumberAfter, MatchTitled })
         if (std::optional<THeadingMatch> found = match(line))
             return found;
     return std::nullopt;
