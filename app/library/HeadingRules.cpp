@@ -30,7 +30,7 @@ constexpr std::array<uint8_t, 0x10000> MakeCharClasses()
     mark(u" \t\u3000\u00A0", ClassBlank);
     mark(u"：:、.．·・-—_－～~（(【[「『〔", ClassSeparator);
     mark(u"0123456789０１２３４５６７８９", ClassDigit);
-    mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟", ClassHanziNumeral);
+    mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟廿卅卌", ClassHanziNumeral);
     mark(u"，。；！？,;!?…", ClassStop);
     mark(u"的了着过中里是也都就还又说讲写提已被把和", ClassClauseStart);
     mark(u"的了着过", ClassParticle);
@@ -196,6 +196,22 @@ int ChineseDigit(QChar c)
     }
 }
 
+// Twenty, thirty and forty in one character, as older books number: 廿一 is
+// twenty-one.
+int ChineseTens(QChar c)
+{
+    switch (c.unicode()) {
+    case u'廿':
+        return 20;
+    case u'卅':
+        return 30;
+    case u'卌':
+        return 40;
+    default:
+        return 0;
+    }
+}
+
 int ChineseUnit(QChar c)
 {
     switch (c.unicode()) {
@@ -219,7 +235,7 @@ int ParseChinese(QStringView text)
 {
     bool hasUnit = false;
     for (QChar c : text)
-        hasUnit = hasUnit || ChineseUnit(c) > 0;
+        hasUnit = hasUnit || ChineseUnit(c) > 0 || ChineseTens(c) > 0;
     if (!hasUnit) {
         // "一〇五", and "一二" as some books write twelve: digit by digit.
         int value = 0;
@@ -238,6 +254,12 @@ int ParseChinese(QStringView text)
         const int d = ChineseDigit(c);
         if (d >= 0) {
             digit = d;
+            continue;
+        }
+        if (const int tens = ChineseTens(c); tens > 0) {
+            if (digit >= 0)
+                return -1;
+            section += tens;
             continue;
         }
         const int unit = ChineseUnit(c);
@@ -539,12 +561,18 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
 {
     static const QString keywords[] = {
         QStringLiteral("初版后记"),
+        QStringLiteral("译者后记"),
+        QStringLiteral("出版说明"),
         QStringLiteral("再版后记"),
         QStringLiteral("新版后记"),
+        QStringLiteral("编后记"),
+        QStringLiteral("译后记"),
+        QStringLiteral("译本序"),
         QStringLiteral("著者序"),
         QStringLiteral("作者序"),
         QStringLiteral("译者序"),
         QStringLiteral("再版序"),
+        QStringLiteral("译序"),
         QStringLiteral("序章"),
         QStringLiteral("序言"),
         QStringLiteral("序幕"),
@@ -556,6 +584,9 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
         QStringLiteral("引言"),
         QStringLiteral("导言"),
         QStringLiteral("引子"),
+        QStringLiteral("小引"),
+        QStringLiteral("弁言"),
+        QStringLiteral("题记"),
         QStringLiteral("楔子"),
         QStringLiteral("引首"),
         QStringLiteral("后记"),
@@ -564,6 +595,7 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
         QStringLiteral("终章"),
         QStringLiteral("番外"),
         QStringLiteral("附录"),
+        QStringLiteral("附记"),
         QStringLiteral("序"),
         QStringLiteral("跋"),
     };
