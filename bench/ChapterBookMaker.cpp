@@ -1,5 +1,6 @@
 #include "ChapterBookMaker.h"
 
+#include "common/CH_Functions.h"
 #include "common/Gbk.h"
 
 #include <QRegularExpression>
@@ -296,6 +297,40 @@ void TranslationBook(TMaker& m, TBuilder& b)
     m.Prose(b.Lines, 3, 6);
 }
 
+// A novel of volumes, chapters and sections with front and back matter, to be
+// written in Traditional characters: 第一節, 後記, 附錄, 譯後記.
+void SectionsBook(TMaker& m, TBuilder& b)
+{
+    b.Heading(QStringLiteral("译者序"));
+    m.Prose(b.Lines, 3, 6);
+    for (int v = 1; v <= 2; ++v) {
+        b.Heading(QStringLiteral("第") + Hanzi(v) + QStringLiteral("编 ") + m.Title(2, 4));
+        for (int n = 1; n <= 10; ++n) {
+            b.Heading(QStringLiteral("第") + Hanzi(n) + QStringLiteral("章 ") + m.Title());
+            for (int s = 1; s <= 2; ++s) {
+                b.Heading(QStringLiteral("第") + Hanzi(s) + QStringLiteral("节 ") + m.Title());
+                m.Prose(b.Lines, 4, 12);
+            }
+        }
+    }
+    b.Heading(QStringLiteral("后记"));
+    m.Prose(b.Lines, 2, 4);
+    b.Heading(QStringLiteral("附录 ") + m.Title());
+    m.Prose(b.Lines, 2, 4);
+    b.Heading(QStringLiteral("译后记"));
+    m.Prose(b.Lines, 2, 4);
+}
+
+// The book in Traditional characters, its expected titles with it.
+void MakeTraditional(TBuilder& b)
+{
+    const auto traditional = [](const QString& text) { return FromGbk(ToTraditional(ToGbk(text))); };
+    for (QString& line : b.Lines)
+        line = traditional(line);
+    for (TExpectedHeading& heading : b.Expected)
+        heading.Title = traditional(heading.Title);
+}
+
 // A contents block up front, listed as it is in the body.
 void ContentsBook(TMaker& m, TBuilder& b)
 {
@@ -413,6 +448,7 @@ std::vector<TLabelledBook> MakeWebNovelBooks(const QStringList& prose, uint32_t 
         const char* Name;
         const char16_t* Label;
         void (*Make)(TMaker&, TBuilder&);
+        bool Traditional = false;
     };
     const TDecoy decoys[] = {
         { "volumes", u"卷 + 章, 序, 后记", VolumesBook },
@@ -425,6 +461,8 @@ std::vector<TLabelledBook> MakeWebNovelBooks(const QStringList& prose, uint32_t 
         { "short-lines", u"无章节", ShortLinesBook },
         { "volume-on-every-line", u"第一卷 标题 第一章", VolumeOnEveryLineBook },
         { "translation", u"出版说明、译本序、译后记", TranslationBook },
+        { "sections", u"第一编 第一章 第一节", SectionsBook },
+        { "traditional", u"繁體：第一節、後記、附錄", SectionsBook, true },
     };
     for (const TDecoy& decoy : decoys) {
         for (int copy = 0; copy < 2; ++copy) {
@@ -432,6 +470,8 @@ std::vector<TLabelledBook> MakeWebNovelBooks(const QStringList& prose, uint32_t 
             m.FBlankLines = copy == 1;
             TBuilder b;
             decoy.Make(m, b);
+            if (decoy.Traditional)
+                MakeTraditional(b);
             books.push_back(Finish(
                 QString::fromLatin1(decoy.Name) + u'-' + FormName(form), QString::fromUtf16(decoy.Label), b, form));
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace
 {
@@ -30,10 +31,11 @@ constexpr std::array<uint8_t, 0x10000> MakeCharClasses()
     mark(u" \t\u3000\u00A0", ClassBlank);
     mark(u"：:、.．·・-—_－～~（(【[「『〔", ClassSeparator);
     mark(u"0123456789０１２３４５６７８９", ClassDigit);
-    mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟廿卅卌", ClassHanziNumeral);
+    // Traditional forms too: 兩 萬 貳 參 陸.
+    mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟廿卅卌兩萬貳參陸", ClassHanziNumeral);
     mark(u"，。；！？,;!?…", ClassStop);
-    mark(u"的了着过中里是也都就还又说讲写提已被把和", ClassClauseStart);
-    mark(u"的了着过", ClassParticle);
+    mark(u"的了着过中里是也都就还又说讲写提已被把和過裡裏還說講寫", ClassClauseStart);
+    mark(u"的了着过過", ClassParticle);
     return t;
 }
 
@@ -132,26 +134,43 @@ bool ReadsAsSeparatedTitle(QStringView title)
     return StopCount(title) <= 2;
 }
 
-// Words that begin with a heading unit: "第三回合", "第二部分", "第一集团".
-bool IsUnitWord(QChar unit, QChar next)
+// The Simplified form of a Traditional heading unit (節 話 編); others as
+// they are.
+char16_t SimplifiedUnit(QChar unit)
 {
     switch (unit.unicode()) {
+    case u'節':
+        return u'节';
+    case u'話':
+        return u'话';
+    case u'編':
+        return u'编';
+    default:
+        return unit.unicode();
+    }
+}
+
+// Words that begin with a heading unit: "第三回合", "第二部分", "第一集团",
+// in either script.
+bool IsUnitWord(QChar unit, QChar next)
+{
+    switch (SimplifiedUnit(unit)) {
     case u'回':
         return next == u'合' || next == u'事' || next == u'家' || next == u'头';
     case u'部':
         return next == u'分' || next == u'队' || next == u'门' || next == u'下';
     case u'集':
-        return next == u'团' || next == u'合' || next == u'中';
+        return next == u'团' || next == u'團' || next == u'合' || next == u'中';
     case u'节':
-        return next == u'课' || next == u'目';
+        return next == u'课' || next == u'課' || next == u'目';
     case u'篇':
         return next == u'幅';
     case u'卷':
-        return next == u'轴';
+        return next == u'轴' || next == u'軸';
     case u'话':
-        return next == u'说' || next == u'题';
+        return next == u'说' || next == u'說' || next == u'题' || next == u'題';
     case u'幕':
-        return next == u'后' || next == u'僚' || next == u'布';
+        return next == u'后' || next == u'後' || next == u'僚' || next == u'布';
     default:
         return false;
     }
@@ -168,10 +187,13 @@ int ChineseDigit(QChar c)
         return 1;
     case u'二':
     case u'两':
+    case u'兩':
     case u'贰':
+    case u'貳':
         return 2;
     case u'三':
     case u'叁':
+    case u'參':
         return 3;
     case u'四':
     case u'肆':
@@ -181,6 +203,7 @@ int ChineseDigit(QChar c)
         return 5;
     case u'六':
     case u'陆':
+    case u'陸':
         return 6;
     case u'七':
     case u'柒':
@@ -225,6 +248,7 @@ int ChineseUnit(QChar c)
     case u'仟':
         return 1000;
     case u'万':
+    case u'萬':
         return 10000;
     default:
         return 0;
@@ -316,7 +340,7 @@ bool TitleFits(QStringView rest)
 // The rule of a heading unit; nothing for any other character.
 std::optional<TChapterRule> UnitRule(QChar c)
 {
-    switch (c.unicode()) {
+    switch (SimplifiedUnit(c)) {
     case u'章':
         return TChapterRule::Zhang;
     case u'回':
@@ -559,7 +583,7 @@ std::optional<THeadingMatch> MatchVolumeTitle(QStringView line)
 // numeral ("序一", "番外二"), or with a title after a separator.
 std::optional<THeadingMatch> MatchSpecial(QStringView line)
 {
-    static const QString keywords[] = {
+    static const QString simplified[] = {
         QStringLiteral("初版后记"),
         QStringLiteral("译者后记"),
         QStringLiteral("出版说明"),
@@ -599,6 +623,24 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
         QStringLiteral("序"),
         QStringLiteral("跋"),
     };
+    // Books in Traditional characters write them so: 後記, 附錄, 譯者序. Each
+    // comes right after its Simplified form, so a longer keyword is still
+    // tried before a shorter one it begins with.
+    static const std::vector<QString> keywords = [] {
+        const QString from = QStringLiteral("后记译说录声终导编总题");
+        const QString to = QStringLiteral("後記譯說錄聲終導編總題");
+        std::vector<QString> words;
+        for (const QString& word : simplified) {
+            words.push_back(word);
+            QString traditional = word;
+            for (QChar& c : traditional)
+                if (const qsizetype at = from.indexOf(c); at >= 0)
+                    c = to[at];
+            if (traditional != word)
+                words.push_back(traditional);
+        }
+        return words;
+    }();
     // Every keyword begins with one of these: most lines are passed over
     // without a comparison.
     static const QString firstChars = [] {
