@@ -521,19 +521,27 @@ std::optional<THeadingMatch> MatchBracketed(QStringView line)
     return match;
 }
 
-// "上卷 第一回　标题", "正文 第一章": a volume or part word before the number.
+// "上卷 第一回　标题", "正文 第一章", "章节目录 第1章": a volume, part or
+// list word before the number; or the book's name, as some sites put it
+// before every heading ("《书名》 第1章").
 std::optional<THeadingMatch> MatchPrefixed(QStringView line)
 {
+    if (line.front() == u'《') {
+        const qsizetype close = line.indexOf(u'》');
+        if (close < 2 || close > 20 || close + 1 >= line.size() || !IsBlank(line[close + 1]))
+            return std::nullopt;
+        return MatchNumbered(TrimBlanks(line.mid(close + 1)));
+    }
     qsizetype blank = 0;
     while (blank < line.size() && blank <= 6 && !IsBlank(line[blank]))
         ++blank;
     if (blank < 2 || blank > 6 || blank >= line.size())
         return std::nullopt;
     const QStringView prefix = line.first(blank);
-    static const QString prefixEnds = QStringLiteral("卷部篇集编文");
+    static const QString prefixEnds = QStringLiteral("卷部篇集编文录节編錄節");
     if (!prefixEnds.contains(prefix.back()) && !prefix.startsWith(u'卷'))
         return std::nullopt;
-    // Sites name their paid part in Latin letters: "VIP卷".
+    // Sites name their paid part in Latin letters: "VIP卷", "VIP章节".
     for (QChar c : prefix)
         if (!IsHan(c) && !IsDigit(c) && !(c.unicode() < 0x80 && c.isLetter()))
             return std::nullopt;
