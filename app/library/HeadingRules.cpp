@@ -922,10 +922,23 @@ std::optional<THeadingMatch> MatchTitled(QStringView line)
 // 第1章 ------"): the heading inside; the line itself when it has none.
 QStringView InsideRules(QStringView line)
 {
-    static const QString signs = QStringLiteral("=-*~#＝－＊～─━");
     const QChar sign = line.front();
-    if (!signs.contains(sign))
+    switch (sign.unicode()) {
+    case u'=':
+    case u'-':
+    case u'*':
+    case u'~':
+    case u'#':
+    case u'＝':
+    case u'－':
+    case u'＊':
+    case u'～':
+    case u'─':
+    case u'━':
+        break;
+    default:
         return line;
+    }
     qsizetype begin = 0;
     while (begin < line.size() && line[begin] == sign)
         ++begin;
@@ -1040,12 +1053,6 @@ std::optional<THeadingMatch> MatchHeadingLine(QStringView line)
     line = TrimBlanks(line);
     if (line.isEmpty() || line.size() > MaxHeadingChars)
         return std::nullopt;
-    // Only a named heading is taken from between rules: a rule over a list
-    // item or a phrase divides the text, and the line is judged as it is.
-    if (const QStringView inside = InsideRules(line); inside.size() != line.size() && !inside.isEmpty())
-        for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchSpecial })
-            if (std::optional<THeadingMatch> found = match(inside))
-                return found;
     if (line.front() == u'第') {
         if (std::optional<THeadingMatch> quick = QuickNumbered(line))
             return quick;
@@ -1056,6 +1063,12 @@ std::optional<THeadingMatch> MatchHeadingLine(QStringView line)
                 return found;
         return std::nullopt;
     }
+    // Only a named heading is taken from between rules: a rule over a list
+    // item or a phrase divides the text, and the line is judged as it is.
+    if (const QStringView inside = InsideRules(line); inside.size() != line.size() && !inside.isEmpty())
+        for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchSpecial })
+            if (std::optional<THeadingMatch> found = match(inside))
+                return found;
     for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchVolumeTitle, MatchSpecial,
              MatchBareNumber, MatchList, MatchParenthesised, MatchMarked, MatchNumberAfter, MatchTitled })
         if (std::optional<THeadingMatch> found = match(line))
