@@ -79,5 +79,6 @@ void TReadingStatusBar::ShowCurPage()
     const std::vector<TChapterHeading>& headings = FDocument->Chapters();
     const int chapter
         = page < 0 ? -1 : ChapterAt(headings, PositionOf(FDocument->Pages(), page, FDocument->LineInPage()));
-    RzStatusPaneChapter->SetCaption(chapter < 0 ? QString() : headings[size_t(chapter)].Title + u' ');
+    RzStatusPaneChapter->SetCaption(
+        chapter < 0 ? QString() : FDocument->ChapterTitle(headings[size_t(chapter)]) + u' ');
 }

@@ -103,19 +103,18 @@ TTimes Md5sum(const QString& path)
 // Where --dump writes; empty when not asked for.
 struct TDump {
     QFile File;
-    void Write(const QString& name, const TChapterScan& scan)
+    void Write(const QString& name, const TSourceText& source, const TChapterScan& scan)
     {
         if (!File.isOpen())
             return;
         QString text = QStringLiteral("== %1\n").arg(name);
-        const auto put = [&text](const char* kind, const TChapterHeading& h) {
-            text += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+        const auto put = [&](const char* kind, const TChapterHeading& h) {
+            text += QStringLiteral("%1 %2 %3 %4 %5\n")
                         .arg(QLatin1StringView(kind))
                         .arg(h.Line + 1)
                         .arg(ChapterRuleKey(h.Rule))
-                        .arg(h.Ordinal)
                         .arg(h.Level)
-                        .arg(h.Title);
+                        .arg(HeadingTitle(source, h.Line));
         };
         for (const TChapterHeading& h : scan.Headings)
             put("H", h);
@@ -143,10 +142,10 @@ std::vector<TExpectedHeading> Found(const QByteArray& bytes, TDump& dump, const 
     }();
     const TSourceText text(file.Text);
     const TChapterScan scan = DetectChapters(text);
-    dump.Write(name, scan);
+    dump.Write(name, text, scan);
     std::vector<TExpectedHeading> found;
     for (const TChapterHeading& h : scan.Headings)
-        found.push_back({ h.Line + 1, h.Title });
+        found.push_back({ h.Line + 1, HeadingTitle(text, h.Line) });
     return found;
 }
 
@@ -217,7 +216,7 @@ void TimeScan(const QString& label, const QString& path, double limit, const cha
 {
     const TTextFile file = ReadTextFile(path);
     const TSourceText text(file.Text);
-    dump.Write(label, DetectChapters(text));
+    dump.Write(label, text, DetectChapters(text));
     // Each list is freed outside the timing: that belongs to the book closed
     // later, not to the scan.
     std::optional<TChapterScan> kept;

@@ -113,7 +113,8 @@ void TFrmChapterRule::ShowMatches(const TPatternMatches& matches)
     }
     LabelCount->setText(QStringLiteral("匹配 %1 行").arg(matches.Count));
     for (const TChapterHeading& heading : matches.Preview)
-        ListPreview->addItem(QStringLiteral("%1　%2").arg(qint64(heading.Line) + 1).arg(heading.Title));
+        ListPreview->addItem(
+            QStringLiteral("%1　%2").arg(qint64(heading.Line) + 1).arg(HeadingTitle(*FText, heading.Line)));
     // A rule that finds nothing would only empty the list.
     BtnOK->setEnabled(matches.Count > 0);
     emit MatchesShown();

@@ -91,6 +91,11 @@ void TBookChapters::Rebuild()
     FHeadings = ChaptersOfChoice(FScan, FChoice, FPatternHeadings);
 }
 
+QString TBookChapters::Title(const TChapterHeading& heading) const
+{
+    return FText ? HeadingTitle(*FText, heading.Line) : QString();
+}
+
 int TBookChapters::MenuIndex() const
 {
     for (size_t i = 0; i < FMenu.size(); ++i) {

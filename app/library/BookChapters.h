@@ -40,6 +40,10 @@ public:
 
     // The list shown, in line order.
     const std::vector<TChapterHeading>& Headings() const { return FHeadings; }
+    // A heading's title, from the text the list was made of.
+    QString Title(const TChapterHeading& heading) const;
+    // That text.
+    const TSourceTextPtr& Text() const { return FText; }
     const TChapterScan& Scan() const { return FScan; }
     const TChapterBookChoice& BookChoice() const { return FChoice; }
     // The automatic list, each rule that found lines, the reader's own

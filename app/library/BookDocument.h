@@ -205,6 +205,7 @@ public:
     TBookChapters* ChapterList() const { return FChapters; }
     // The list shown, in line order.
     const std::vector<TChapterHeading>& Chapters() const { return FChapters->Headings(); }
+    QString ChapterTitle(const TChapterHeading& heading) const { return FChapters->Title(heading); }
     // Where the corrections of every book are kept.
     QString ChapterChoiceFile() const;
     // Another book is being read: the scan would only slow it down. It runs

@@ -86,18 +86,6 @@ QByteArray ChoiceLine(const QByteArray& key, const TChapterBookChoice& choice)
         + QUrl::toPercentEncoding(choice.Pattern);
 }
 
-QString TrimmedLine(QByteArrayView line)
-{
-    const QString text = FromGbk(line);
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start].isSpace() || text[start] == u'　'))
-        ++start;
-    while (end > start && (text[end - 1].isSpace() || text[end - 1] == u'　'))
-        --end;
-    return text.sliced(start, end - start);
-}
-
 } // namespace
 
 TChapterBookChoice ReadChapterChoice(const QString& choiceFile, const QString& key)
@@ -150,12 +138,12 @@ TPatternMatches MatchPattern(
         }
         if (source.isEmpty() || source.size() > maxBytes)
             return true;
-        const QString line = TrimmedLine(source);
+        const QString line = HeadingTitle(source);
         if (line.isEmpty() || line.size() > MaxHeadingChars || !expression.match(line).hasMatch())
             return true;
         ++result.Count;
         if (int(result.Preview.size()) < previewMax)
-            result.Preview.push_back({ int32_t(k), line, TChapterRule::Zhang, -1, 0 });
+            result.Preview.push_back({ int32_t(k), TChapterRule::Zhang, 0 });
         return true;
     });
     if (result.Cancelled) {

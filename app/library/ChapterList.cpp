@@ -34,20 +34,17 @@ constexpr int ContentsRun = 4;
 constexpr int32_t TitlePageLines = 20;
 // The same titled line this often is a running header.
 constexpr int RunningHeaderCopies = 3;
+// A line this long or longer is a paragraph's.
+constexpr qsizetype ParagraphBytes = 60;
 
 // A candidate and what the choice needs to know about its place. A book of
-// short lines may have millions: the title stays in the text as bytes and
-// is decoded only for the lists.
+// short lines may have millions, and each byte of them is memory new to the
+// scan: the title stays in the text, to be read again when asked for.
 struct TCandidate {
     int32_t Line = 0; // source line index
     int32_t NonBlank = 0; // index among the non-blank lines
     int32_t Ordinal = -1;
-    int32_t Part = -1; // THeadingMatch::Part
-    uint32_t TitleAt = 0; // where the title begins in TTitles
-    uint8_t TitleUnits = 0; // at most MaxHeadingChars
-    // Bytes of the next non-blank line, up to 255: only whether it reads as
-    // a paragraph is asked.
-    uint8_t NextBytes = 0;
+    int16_t Part = -1; // THeadingMatch::Part, at most INT16_MAX
     TChapterRule Rule = TChapterRule::Zhang;
     bool NumberOnly : 1 = false;
     // Set off from the text before it by two blank lines or more.
@@ -57,11 +54,13 @@ struct TCandidate {
     // paragraphs follow each other without one, that sets a title apart.
     bool BlankBefore : 1 = false;
     bool Isolated : 1 = false;
+    // The next non-blank line is a paragraph's.
+    bool OverParagraph : 1 = false;
     // In the chosen list; set when the list is made.
     mutable bool Listed : 1 = false;
 };
 
-static_assert(std::is_trivially_copyable_v<TCandidate> && sizeof(TCandidate) <= 24);
+static_assert(std::is_trivially_copyable_v<TCandidate> && sizeof(TCandidate) <= 16);
 
 // Where the line that begins at from ends: its CR or LF, or the end.
 inline qsizetype FindLineEnd(QByteArrayView text, qsizetype from)
@@ -86,11 +85,6 @@ inline qsizetype FindLineEnd(QByteArrayView text, qsizetype from)
         if (data[from] == '\r' || data[from] == '\n')
             return from;
     return size;
-}
-
-uint8_t ParagraphBytes(qsizetype bytes)
-{
-    return uint8_t(std::min<qsizetype>(bytes, 255));
 }
 
 // Asks the system to back a large block about to be filled with huge pages:
@@ -284,77 +278,29 @@ uint64_t KeyOf(QStringView title)
     return hash;
 }
 
-// The titles of all candidates, decoded once as they are found, one after
-// the other in large blocks that never move, each ended by a NUL. The titles
-// of the lists are QStrings over their part of a block, sharing it: a book of
-// a million headings costs a few allocations for its titles, not a million.
-// Changing one copies it out first, as for any shared string.
-class TTitles
-{
-public:
-    // Keeps the title of c; false when the blocks are full.
-    bool Add(QStringView title, TCandidate& c)
-    {
-        if (FBlocks.empty() || FUsed + title.size() + 1 > BlockUnits) {
-            if (FBlocks.size() == MaxBlocks)
-                return false;
-            FBlocks.emplace_back(BlockUnits, Qt::Uninitialized);
-            FBase = reinterpret_cast<char16_t*>(FBlocks.back().data());
-            PreferHugePages(FBase, BlockUnits * sizeof(char16_t));
-            FUsed = 0;
-        }
-        char16_t* out = FBase + FUsed;
-        std::copy_n(title.utf16(), title.size(), out);
-        out[title.size()] = u'\0';
-        c.TitleAt = uint32_t((FBlocks.size() - 1) << OffsetBits | size_t(FUsed));
-        c.TitleUnits = uint8_t(title.size());
-        FUsed += title.size() + 1;
-        return true;
-    }
-    QStringView View(const TCandidate& c) const { return QStringView(Block(c).constData() + Offset(c), c.TitleUnits); }
-    uint64_t Key(const TCandidate& c) const { return KeyOf(View(c)); }
-    QString Title(const TCandidate& c) const
-    {
-        QString::DataPointer shared = Block(c).data_ptr();
-        shared.ptr += Offset(c);
-        shared.size = c.TitleUnits;
-        return QString(std::move(shared));
-    }
-
-private:
-    static constexpr int OffsetBits = 22;
-    static constexpr qsizetype BlockUnits = qsizetype(1) << OffsetBits;
-    static constexpr size_t MaxBlocks = size_t(1) << (32 - OffsetBits);
-
-    const QString& Block(const TCandidate& c) const { return FBlocks[c.TitleAt >> OffsetBits]; }
-    static qsizetype Offset(const TCandidate& c) { return c.TitleAt & (BlockUnits - 1); }
-
-    std::vector<QString> FBlocks;
-    char16_t* FBase = nullptr;
-    qsizetype FUsed = 0;
-};
-
 bool IsBlankByte(uchar b)
 {
     return b == ' ' || b == '\t';
 }
 
-// U+00A0, the no-break blank some books fill their empty lines with, in the
-// working form.
-bool IsNoBreakBlank(const uchar* p)
+// In the working form: U+00A0, the no-break blank some books fill their
+// empty lines with, and U+FEFF, the signature some editors put before a
+// GB18030 book's first line.
+bool IsWideBlank(const uchar* p)
 {
-    return p[0] == 0x81 && p[1] == 0x30 && p[2] == 0x84 && p[3] == 0x32;
+    return (p[0] == 0x81 && p[1] == 0x30 && p[2] == 0x84 && p[3] == 0x32)
+        || (p[0] == 0x84 && p[1] == 0x31 && p[2] == 0x95 && p[3] == 0x33);
 }
 
-// The line without blanks (ASCII, the full-width blank A1 A1 and the
-// no-break blank) around it.
+// The line without blanks (ASCII, the full-width blank A1 A1 and the wide
+// blanks) around it.
 QByteArrayView TrimLine(QByteArrayView line)
 {
     // Most lines neither begin nor end with a byte any blank has.
     const auto first = static_cast<uchar>(line.front());
     const auto last = static_cast<uchar>(line.back());
-    if (first != ' ' && first != '\t' && first != 0xA1 && first != 0x81 && last != ' ' && last != '\t' && last != 0xA1
-        && last != 0x32)
+    if (first != ' ' && first != '\t' && first != 0xA1 && first != 0x81 && first != 0x84 && last != ' ' && last != '\t'
+        && last != 0xA1 && last != 0x32 && last != 0x33)
         return line;
     const auto* p = reinterpret_cast<const uchar*>(line.data());
     qsizetype start = 0;
@@ -364,7 +310,7 @@ QByteArrayView TrimLine(QByteArrayView line)
             ++start;
         else if (start + 1 < end && p[start] == 0xA1 && p[start + 1] == 0xA1)
             start += 2;
-        else if (start + 3 < end && IsNoBreakBlank(p + start))
+        else if (start + 3 < end && IsWideBlank(p + start))
             start += 4;
         else
             break;
@@ -374,7 +320,7 @@ QByteArrayView TrimLine(QByteArrayView line)
     for (;;) {
         if (end > start && IsBlankByte(p[end - 1]))
             --end;
-        else if (end - 4 >= start && IsNoBreakBlank(p + end - 4))
+        else if (end - 4 >= start && IsWideBlank(p + end - 4))
             end -= 4;
         else if (end - 2 >= start && p[end - 2] == 0xA1 && p[end - 1] == 0xA1) {
             qsizetype at = start;
@@ -389,6 +335,42 @@ QByteArrayView TrimLine(QByteArrayView line)
     }
     return line.sliced(start, end - start);
 }
+
+// The titles of the candidates, read again from the text when the choice
+// asks for one: most candidates of a book of short lines are never asked,
+// and those asked are mostly asked in line order.
+class TTitles
+{
+public:
+    explicit TTitles(const TSourceText& text)
+        : FText(text)
+    {
+    }
+    QByteArrayView Bytes(const TCandidate& c) const { return TrimLine(FText.LineAt(StartOf(c.Line))); }
+    // Valid until the next call.
+    QStringView View(const TCandidate& c) const { return FDecoder.Decode(Bytes(c)); }
+    uint64_t Key(const TCandidate& c) const { return KeyOf(View(c)); }
+
+private:
+    // A line a little after the one asked for last is walked to from there.
+    qsizetype StartOf(int32_t line) const
+    {
+        constexpr int32_t walked = 64;
+        if (line < FLine || line - FLine > walked) {
+            FLine = line;
+            FStart = FText.LineStart(line);
+            return FStart;
+        }
+        for (; FLine < line; ++FLine)
+            FStart = FText.StartAfter(FStart, FText.LineAt(FStart).size());
+        return FStart;
+    }
+
+    const TSourceText& FText;
+    mutable int32_t FLine = 0;
+    mutable qsizetype FStart = 0;
+    mutable TLineDecoder FDecoder;
+};
 
 uint16_t PairAt(QByteArrayView line, qsizetype at)
 {
@@ -505,7 +487,7 @@ double StepScore(const TCandidate& previous, const TCandidate& current, const TT
         return 1;
     // A chapter in parts ("第十章（上）", "第十章（下）"), or a few missing.
     if (step == 0)
-        return titles.View(previous) == titles.View(current) ? 0 : 0.5;
+        return titles.Bytes(previous) == titles.Bytes(current) ? 0 : 0.5;
     if (step >= 2 && step <= 4)
         return 0.5;
     return 0;
@@ -609,7 +591,7 @@ bool SetAsideContents(TCandidateList& all, const TTitles& titles, const TScanFac
                         break;
                     }
                 }
-                while (last > begin && copies.Count(keys[last - 1]) == 1 && all[last - 1].NextBytes >= 60)
+                while (last > begin && copies.Count(keys[last - 1]) == 1 && all[last - 1].OverParagraph)
                     --last;
                 for (size_t i = begin; i < last; ++i)
                     all[i].SetAside = true;
@@ -1001,13 +983,14 @@ private:
             const TCandidate* c = titled[i];
             if (c->NonBlank == 0 || copies.Count(keys[i]) > 1 || onTitlePage(*c))
                 continue;
-            const qsizetype chars = c->TitleUnits;
+            const QStringView title = FTitles.View(*c);
+            const qsizetype chars = title.size();
             // A title that opens with a quotation may be a cry: only one set
             // apart is taken.
-            const bool quoted = FTitles.View(*c).front() == u'“';
+            const bool quoted = title.front() == u'“';
             const bool marked = (FSetOffMarksHeadings && c->SetOff) || (FIsolatedMarksHeadings && c->Isolated);
             const bool overParagraph
-                = !FSetOffMarksHeadings && !quoted && c->NextBytes >= 60 && chars >= 2 && chars <= 20;
+                = !FSetOffMarksHeadings && !quoted && c->OverParagraph && chars >= 2 && chars <= 20;
             if (marked || overParagraph)
                 hits.push_back(c);
         }
@@ -1065,19 +1048,14 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
     } pending;
     TLineDecoder lineDecoder;
     TLineDecoder pendingDecoder;
-    TTitles titles;
+    const TTitles titles(text);
 
-    const auto add = [&](qsizetype k, int32_t index, bool setOff, bool blankBefore, QStringView decoded,
-                         const THeadingMatch& match) {
+    const auto add = [&](qsizetype k, int32_t index, bool setOff, bool blankBefore, const THeadingMatch& match) {
         TCandidate& c = all.emplace_back();
-        if (!titles.Add(decoded, c)) {
-            all.pop_back();
-            return false;
-        }
         c.Line = int32_t(k);
         c.NonBlank = index;
         c.Ordinal = match.Ordinal;
-        c.Part = match.Part;
+        c.Part = int16_t(std::min(match.Part, int(INT16_MAX)));
         c.Rule = match.Rule;
         c.NumberOnly = match.NumberOnly;
         c.SetOff = setOff;
@@ -1088,28 +1066,26 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         ++facts.Counts[size_t(c.Rule)];
         if (MayBeHeader(all, at))
             facts.MayBeHeaders.push_back(at);
-        return true;
     };
     const auto settle = [&](qsizetype nextBytes, bool nextIsList, bool blankAfter) {
         if (!pending.Active)
             return;
         pending.Active = false;
         const bool isolated = pending.BlankBefore && blankAfter;
-        if (!pending.SetOff && !isolated && nextBytes < 60 && !nextIsList)
+        if (!pending.SetOff && !isolated && nextBytes < ParagraphBytes && !nextIsList)
             return;
         const QStringView decoded = pendingDecoder.Decode(pending.Line);
         const std::optional<THeadingMatch> match = MatchHeadingLine(decoded);
         if (!match)
             return;
-        if (!add(pending.Index, pending.NonBlank, pending.SetOff, pending.BlankBefore, decoded, *match))
-            return;
-        all.back().NextBytes = ParagraphBytes(nextBytes);
+        add(pending.Index, pending.NonBlank, pending.SetOff, pending.BlankBefore, *match);
+        all.back().OverParagraph = nextBytes >= ParagraphBytes;
         all.back().Isolated = isolated;
     };
     // The line before this one, when it was a candidate, learns what follows it.
     const auto follow = [&](qsizetype bytes, bool blankBefore) {
         if (waiting) {
-            all.back().NextBytes = ParagraphBytes(bytes);
+            all.back().OverParagraph = bytes >= ParagraphBytes;
             all.back().Isolated = all.back().BlankBefore && blankBefore;
         }
         waiting = false;
@@ -1158,7 +1134,8 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
             match && match->Rule >= TChapterRule::NumberComma && match->Rule <= TChapterRule::BareNumber, blankBefore);
         if (!match)
             return true;
-        waiting = add(k, index, setOff, blankBefore, decoded, *match);
+        add(k, index, setOff, blankBefore, *match);
+        waiting = true;
         return true;
     };
     // The lines walked here rather than through the text's own walk: in a
@@ -1183,20 +1160,24 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
     TLevels levels;
     for (TChapterRule rule : chosen.Rules)
         levels.Take(rule);
+    std::array<int8_t, ChapterRuleCount> levelOf {};
+    for (int r = 0; r < ChapterRuleCount; ++r)
+        levelOf[size_t(r)] = int8_t(levels.Of(TChapterRule(r)));
     const std::span<const TCandidate* const> list = chosen.List();
     ReserveLarge(scan.Headings, list.size());
-    for (const TCandidate* c : list) {
-        c->Listed = true;
-        scan.Headings.push_back({ c->Line, titles.Title(*c), c->Rule, c->Ordinal, levels.Of(c->Rule) });
-    }
+    for (const TCandidate* c : list)
+        scan.Headings.push_back({ c->Line, c->Rule, levelOf[size_t(c->Rule)] });
     scan.Detected = chosen.Rules;
     // The list is among the kept candidates: the others are the rest.
     const size_t others = structure.Kept() - list.size();
-    ReserveLarge(scan.Candidates, others);
-    if (others > 0)
+    if (others > 0) {
+        for (const TCandidate* c : list)
+            c->Listed = true;
+        ReserveLarge(scan.Candidates, others);
         for (const TCandidate& c : all)
             if (!c.SetAside && !c.Listed)
-                scan.Candidates.push_back({ c.Line, titles.Title(c), c.Rule, c.Ordinal, 0 });
+                scan.Candidates.push_back({ c.Line, c.Rule, 0 });
+    }
     for (int r = 0; r < ChapterRuleCount; ++r) {
         const TRuleJudgement& j = structure.Judged(TChapterRule(r));
         if (j.Count > 0)
@@ -1247,4 +1228,24 @@ std::vector<TChapterChoice> ChapterChoices(const TChapterScan& scan)
     }
     choices.push_back({ QStringLiteral("无"), {} });
     return choices;
+}
+
+QString HeadingTitle(QByteArrayView line)
+{
+    const QString text = FromGbk(line);
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c == u'　' || c == u'\uFEFF'; };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.sliced(start, end - start);
+}
+
+QString HeadingTitle(const TSourceText& text, int32_t line)
+{
+    if (line < 0 || line >= text.LineCount())
+        return {};
+    return HeadingTitle(text.Line(line));
 }

@@ -19,14 +19,20 @@
 #include <span>
 #include <vector>
 
+// A heading's title is its line, trimmed (HeadingTitle): a book of short lines
+// may have millions of headings, and only the few shown need their titles.
 struct TChapterHeading {
     int32_t Line = 0; // source line index
-    QString Title; // the line, trimmed
     TChapterRule Rule = TChapterRule::Zhang;
-    int Ordinal = -1; // the heading's number; -1 when it has none
-    int Level = 0; // 0 at the top of the tree; 1 a chapter under its volume
+    int8_t Level = 0; // 0 at the top of the tree; 1 a chapter under its volume
     friend bool operator==(const TChapterHeading&, const TChapterHeading&) = default;
 };
+
+// The title of the heading on source line line: the line without the blanks
+// around it; empty for a line the text does not have.
+QString HeadingTitle(const TSourceText& text, int32_t line);
+// The same for the bytes of one line.
+QString HeadingTitle(QByteArrayView line);
 
 struct TChapterRuleHits {
     TChapterRule Rule = TChapterRule::Zhang;

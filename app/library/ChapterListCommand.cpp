@@ -51,7 +51,8 @@ TListChaptersResult ListChapters(const QString& path, const QString& stateDir)
     const TChapterScan scan = DetectChapters(text);
     const TChapterBookChoice choice = ReadChapterChoice(DataFile(stateDir, ChapterChoiceFileName), key);
     for (const TChapterHeading& heading : ChaptersOfChoice(text, scan, choice))
-        result.Out += QByteArray::number(qint64(heading.Line) + 1) + '\t' + heading.Title.toUtf8() + '\n';
+        result.Out
+            += QByteArray::number(qint64(heading.Line) + 1) + '\t' + HeadingTitle(text, heading.Line).toUtf8() + '\n';
     return result;
 }
 

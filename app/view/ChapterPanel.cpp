@@ -21,11 +21,12 @@ TChapterListModel::TChapterListModel(QObject* parent)
 {
 }
 
-void TChapterListModel::SetRows(std::vector<TChapterRow> rows)
+void TChapterListModel::SetRows(std::vector<TChapterRow> rows, TTitleOf titleOf)
 {
     beginResetModel();
     FRows = std::move(rows);
-    FConverted.assign(FRows.size(), QString());
+    FTitleOf = std::move(titleOf);
+    FTitles.assign(FRows.size(), QString());
     FParent.assign(FRows.size(), -1);
     FPlace.assign(FRows.size(), 0);
     FTop.clear();
@@ -50,7 +51,7 @@ void TChapterListModel::SetRows(std::vector<TChapterRow> rows)
 void TChapterListModel::SetTitleConversion(TConversion conversion)
 {
     FConversion = std::move(conversion);
-    FConverted.assign(FRows.size(), QString());
+    FTitles.assign(FRows.size(), QString());
     if (!FRows.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
     for (size_t row = 0; row < FRows.size(); ++row) {
@@ -62,14 +63,15 @@ void TChapterListModel::SetTitleConversion(TConversion conversion)
 
 QString TChapterListModel::Title(int row) const
 {
-    if (row < 0 || row >= int(FRows.size()))
+    if (row < 0 || row >= int(FRows.size()) || !FTitleOf)
         return {};
-    if (!FConversion)
-        return FRows[size_t(row)].Title;
-    QString& converted = FConverted[size_t(row)];
-    if (converted.isNull())
-        converted = FConversion(FRows[size_t(row)].Title);
-    return converted;
+    QString& title = FTitles[size_t(row)];
+    if (title.isNull()) {
+        title = FTitleOf(FRows[size_t(row)].Line);
+        if (FConversion)
+            title = FConversion(title);
+    }
+    return title;
 }
 
 int TChapterListModel::Page(int row) const
@@ -228,9 +230,12 @@ void TChapterPanel::ShowChapters()
     const TPages& pages = FDocument->Pages();
     std::vector<TChapterRow> rows;
     for (const TChapterHeading& heading : FDocument->Chapters())
-        rows.push_back({ heading.Title, PageOfSourceLine(pages, heading.Line), heading.Line, heading.Level });
-    SetChapters(std::move(rows));
+        rows.push_back({ PageOfSourceLine(pages, heading.Line), heading.Line, heading.Level });
     const TBookChapters* chapters = FDocument->ChapterList();
+    // The titles come from the text the rows were found in, whatever the
+    // document holds by the time they are shown.
+    SetChapters(std::move(rows),
+        [text = chapters->Text()](int32_t line) { return text ? HeadingTitle(*text, line) : QString(); });
     QStringList captions;
     for (const TChapterMenuItem& item : chapters->MenuItems())
         captions << item.Caption;
@@ -253,9 +258,9 @@ void TChapterPanel::ShowScript(int mode)
     SetTitleConversion([mode](const QString& title) { return FromGbk(ConvertByMode(ToGbk(title), mode)); });
 }
 
-void TChapterPanel::SetChapters(std::vector<TChapterRow> rows)
+void TChapterPanel::SetChapters(std::vector<TChapterRow> rows, TChapterListModel::TTitleOf titleOf)
 {
-    FModel->SetRows(std::move(rows));
+    FModel->SetRows(std::move(rows), std::move(titleOf));
     TreeViewChapters->setRootIsDecorated(FModel->HasChildren());
     TreeViewChapters->expandAll();
 }
@@ -308,7 +313,7 @@ void TChapterPanel::SetCurrentPage(int page)
 
 void TChapterPanel::Clear()
 {
-    FModel->SetRows({});
+    FModel->SetRows({}, {});
     SetChoices({}, -1);
 }
 

@@ -20,7 +20,6 @@ class QTreeView;
 class TBookDocument;
 
 struct TChapterRow {
-    QString Title;
     int Page = 0; // 0-based index of the page holding the heading
     int32_t Line = -1; // the heading's source line; -1 when unknown
     int Level = 0; // 1: a chapter under the volume before it
@@ -33,11 +32,14 @@ class TChapterListModel : public QAbstractItemModel
     Q_OBJECT
 public:
     using TConversion = std::function<QString(const QString&)>;
+    // The title of the heading on a source line, asked only for rows shown:
+    // a book may have a million.
+    using TTitleOf = std::function<QString(int32_t line)>;
 
     explicit TChapterListModel(QObject* parent = nullptr);
 
     // Rows in page order.
-    void SetRows(std::vector<TChapterRow> rows);
+    void SetRows(std::vector<TChapterRow> rows, TTitleOf titleOf);
     // Script conversion of the titles, as the page list converts its
     // summaries; an empty function shows them as found.
     void SetTitleConversion(TConversion conversion);
@@ -64,8 +66,9 @@ private:
     std::vector<int> FPlace; // per row: its place under its parent
     std::vector<int> FTop;
     std::vector<std::vector<int>> FChildren; // per row
+    TTitleOf FTitleOf;
     TConversion FConversion;
-    mutable std::vector<QString> FConverted; // filled as rows are shown
+    mutable std::vector<QString> FTitles; // filled as rows are shown
 };
 
 class TChapterPanel : public QWidget
@@ -78,7 +81,7 @@ public:
     // here is the book's, and the row of the page being read stays selected.
     void SetDocument(TBookDocument* document);
 
-    void SetChapters(std::vector<TChapterRow> rows);
+    void SetChapters(std::vector<TChapterRow> rows, TChapterListModel::TTitleOf titleOf);
     // The rule menu's captions and the one checked, and how many rows are hidden.
     void SetChoices(const QStringList& captions, int checked, int hiddenRows = 0);
     void SetTitleConversion(TChapterListModel::TConversion conversion);

@@ -178,7 +178,8 @@ TEST_P(MarkupIsShownAsText, ChapterTitles)
     const QString text = GetParam().Text;
     TChapterPanel panel;
     panel.resize(300, 200);
-    panel.SetChapters({ { text, 0 }, { QStringLiteral("第二章"), 3 } });
+    panel.SetChapters(
+        { { 0, 0 }, { 3, 30 } }, [&](int32_t line) { return line == 0 ? text : QStringLiteral("第二章"); });
     panel.show();
     const QModelIndex title = panel.Model()->index(0, 0);
     EXPECT_EQ(panel.Model()->data(title, Qt::DisplayRole).toString(), text);

@@ -41,7 +41,7 @@ std::string Titles(const TBookChapters& chapters)
 {
     QStringList titles;
     for (const TChapterHeading& heading : chapters.Headings())
-        titles << heading.Title;
+        titles << chapters.Title(heading);
     return Joined(titles);
 }
 

@@ -104,7 +104,7 @@ TEST_F(ChapterChoiceStore, PatternCountsItsLinesAndPreviewsTheFirst)
     EXPECT_EQ(matches.Count, 5);
     ASSERT_EQ(matches.Preview.size(), 2u);
     EXPECT_EQ(matches.Preview[0].Line, 4);
-    EXPECT_EQ(matches.Preview[0].Title, QStringLiteral("卷末 1"));
+    EXPECT_EQ(HeadingTitle(FText, matches.Preview[0].Line), QStringLiteral("卷末 1"));
 
     const TPatternMatches broken = MatchPattern(FText, QStringLiteral("第(章"), 2);
     EXPECT_FALSE(broken.Valid);
@@ -137,12 +137,8 @@ TEST_F(ChapterChoiceStore, ChoiceDecidesTheListAndHidesRows)
 TEST_F(ChapterChoiceStore, ChaptersOfAHiddenVolumeStandOnTheirOwn)
 {
     TChapterScan scan;
-    scan.Headings = { { 0, QStringLiteral("第一卷"), TChapterRule::Juan, 1, 0 },
-        { 1, QStringLiteral("第一章"), TChapterRule::Zhang, 1, 1 },
-        { 9, QStringLiteral("第二卷"), TChapterRule::Juan, 2, 0 },
-        { 10, QStringLiteral("第二章"), TChapterRule::Zhang, 2, 1 },
-        { 20, QStringLiteral("第三卷"), TChapterRule::Juan, 3, 0 },
-        { 21, QStringLiteral("第三章"), TChapterRule::Zhang, 3, 1 } };
+    scan.Headings = { { 0, TChapterRule::Juan, 0 }, { 1, TChapterRule::Zhang, 1 }, { 9, TChapterRule::Juan, 0 },
+        { 10, TChapterRule::Zhang, 1 }, { 20, TChapterRule::Juan, 0 }, { 21, TChapterRule::Zhang, 1 } };
     std::vector<std::pair<int32_t, int>> shown;
     for (const TChapterHeading& h : ChaptersOfChoice(FText, scan, { TMode::Auto, {}, {}, { 9 } }))
         shown.emplace_back(h.Line, h.Level);

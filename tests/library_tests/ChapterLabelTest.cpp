@@ -29,7 +29,7 @@ std::vector<TExpectedHeading> Listed(const QByteArray& bytes)
     const TSourceText text(read.Text);
     std::vector<TExpectedHeading> found;
     for (const TChapterHeading& h : DetectChapters(text).Headings)
-        found.push_back({ h.Line + 1, h.Title });
+        found.push_back({ h.Line + 1, HeadingTitle(text, h.Line) });
     return found;
 }
 

@@ -1,4 +1,5 @@
 #include "app/library/ChapterList.h"
+#include "Corpus.h"
 
 #include "app/model/Pagination.h"
 #include "common/Gbk.h"
@@ -33,11 +34,11 @@ TSourceTextPtr Book(const QStringList& lines)
     return std::make_shared<const TSourceText>(TextFromGbk(ToGbk(text)).Text);
 }
 
-QStringList Titles(const std::vector<TChapterHeading>& headings)
+QStringList Titles(const TSourceText& text, const std::vector<TChapterHeading>& headings)
 {
     QStringList titles;
     for (const TChapterHeading& heading : headings)
-        titles << heading.Title;
+        titles << HeadingTitle(text, heading.Line);
     return titles;
 }
 
@@ -58,7 +59,7 @@ TEST_P(ChapterFixtureTest, DetectsTheBooksHeadings)
     const TChapterCase& c = GetParam();
     const TSourceTextPtr book = Book(c.Lines);
     const TChapterScan scan = DetectChapters(*book);
-    EXPECT_EQ(Titles(HeadingsOf(scan, scan.Detected)), c.Expected);
+    EXPECT_EQ(Titles(*book, HeadingsOf(scan, scan.Detected)), c.Expected);
 }
 
 const QString Padding = QStringLiteral("=　　他第三回合就输了，第一次输得这样干脆。");
@@ -178,7 +179,7 @@ TEST(ChapterEssayTest, PiecesSetApartByBlankLinesWithTheirSections)
         Body3, Body, {}, QStringLiteral("随便翻翻"), {}, Body, Body2, Body3 };
     const TSourceText text(TextFromGbk(ToGbk(lines.join(QStringLiteral("\r\n")))).Text);
     const TChapterScan scan = DetectChapters(text);
-    EXPECT_EQ(Titles(scan.Headings),
+    EXPECT_EQ(Titles(text, scan.Headings),
         QStringList({ QStringLiteral("“以眼还眼”"), QStringLiteral("答编者信"), QStringLiteral("病后杂谈"),
             QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("说“面子”"),
             QStringLiteral("记创造社"), QStringLiteral("一　张资平"), QStringLiteral("二　郭沫若"),
@@ -195,8 +196,9 @@ TEST(ChapterContentsTest, ContentsBlockIsSetAsideAndTheBodyListed)
     for (const QString& title : titles)
         lines << u'=' + title;
     lines << titles;
-    const TChapterScan scan = DetectChapters(*Book(lines));
-    ASSERT_EQ(Titles(scan.Headings), titles);
+    const TSourceTextPtr book = Book(lines);
+    const TChapterScan scan = DetectChapters(*book);
+    ASSERT_EQ(Titles(*book, scan.Headings), titles);
     // The body's first heading follows the block with no text between.
     EXPECT_EQ(scan.Headings.front().Line, 7);
 }
@@ -214,7 +216,7 @@ TEST(ChapterLevelTest, VolumesAboveChapters)
     const TChapterScan flat = DetectChapters(
         *Book({ QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙") }));
     for (const TChapterHeading& h : flat.Headings)
-        EXPECT_EQ(h.Level, 0) << h.Title.toStdString();
+        EXPECT_EQ(h.Level, 0) << h.Line;
 }
 
 TEST(ChapterChoicesTest, OffersTheDetectedSetEachRuleAndNone)
@@ -226,7 +228,7 @@ TEST(ChapterChoicesTest, OffersTheDetectedSetEachRuleAndNone)
     ASSERT_EQ(choices.size(), 3u);
     EXPECT_EQ(choices[0].Caption, QStringLiteral("自动（第N章）"));
     EXPECT_EQ(choices[1].Caption, QStringLiteral("第N回（1）"));
-    EXPECT_EQ(Titles(HeadingsOf(scan, choices[1].Rules)), QStringList { QStringLiteral("第七回 戊") });
+    EXPECT_EQ(Titles(*book, HeadingsOf(scan, choices[1].Rules)), QStringList { QStringLiteral("第七回 戊") });
     EXPECT_EQ(choices[2].Caption, QStringLiteral("无"));
     EXPECT_TRUE(HeadingsOf(scan, choices[2].Rules).empty());
 }
@@ -260,6 +262,23 @@ TEST(ChapterScannerTest, CancelledScanReportsNothing)
     const TChapterScan scan = DetectChapters(*book, &cancel);
     EXPECT_TRUE(scan.Cancelled);
     EXPECT_TRUE(scan.Candidates.empty());
+}
+
+// Some editors begin a GB18030 book with a signature, U+FEFF: the name on the
+// first line is still the book's name, so the title page that repeats it is
+// not listed, and no title shows the signature.
+TEST(ChapterTitlePageTest, SignatureBeforeTheNameChangesNothing)
+{
+    QString book = QString::fromUtf8(CorpusText(QStringLiteral("且介亭杂文")));
+    if (book.startsWith(u'\uFEFF'))
+        book.remove(0, 1);
+    const TSourceText plain(TextFromGbk(ToGbk(book)).Text);
+    const TSourceText withSignature(TextFromGbk(ToGbk(u'\uFEFF' + book)).Text);
+    ASSERT_TRUE(withSignature.Text.startsWith("\x84\x31\x95\x33"));
+    const std::vector<TChapterHeading> expected = DetectChapters(plain).Headings;
+    ASSERT_GT(expected.size(), 40u);
+    EXPECT_EQ(DetectChapters(withSignature).Headings, expected);
+    EXPECT_EQ(Titles(withSignature, expected), Titles(plain, expected));
 }
 
 } // namespace

@@ -13,7 +13,7 @@ std::vector<TChapterHeading> Headings(std::initializer_list<int32_t> lines)
 {
     std::vector<TChapterHeading> headings;
     for (int32_t line : lines)
-        headings.push_back({ line, QStringLiteral("第%1章").arg(line), TChapterRule::Zhang, -1, 0 });
+        headings.push_back({ line, TChapterRule::Zhang, 0 });
     return headings;
 }
 

@@ -1,6 +1,7 @@
 #include "app/view/ChapterPanel.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,10 +13,27 @@
 namespace
 {
 
-std::vector<TChapterRow> Rows()
+struct TTitledRow {
+    QString Title;
+    TChapterRow Row;
+};
+
+// The rows, their titles asked for by line as the document's are.
+void SetChapters(TChapterPanel& panel, const std::vector<TTitledRow>& titled)
 {
-    return { { QStringLiteral("第一章 头发"), 0 }, { QStringLiteral("第二章 云"), 3 },
-        { QStringLiteral("第三章 雨"), 7 } };
+    std::vector<TChapterRow> rows;
+    QHash<int32_t, QString> titles;
+    for (const TTitledRow& t : titled) {
+        rows.push_back(t.Row);
+        titles.insert(t.Row.Line, t.Title);
+    }
+    panel.SetChapters(std::move(rows), [titles](int32_t line) { return titles.value(line); });
+}
+
+std::vector<TTitledRow> Rows()
+{
+    return { { QStringLiteral("第一章 头发"), { 0, 0 } }, { QStringLiteral("第二章 云"), { 3, 30 } },
+        { QStringLiteral("第三章 雨"), { 7, 70 } } };
 }
 
 class ChapterPanelTest : public testing::Test
@@ -24,7 +42,7 @@ protected:
     void SetUp() override
     {
         Panel.resize(300, 400);
-        Panel.SetChapters(Rows());
+        SetChapters(Panel, Rows());
         Panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Panel));
         View = Panel.findChild<QTreeView*>(QStringLiteral("TreeViewChapters"));
@@ -101,19 +119,19 @@ namespace
 {
 
 // Two volumes of two chapters, and a preface before them.
-std::vector<TChapterRow> VolumeRows()
+std::vector<TTitledRow> VolumeRows()
 {
-    return { { QStringLiteral("序"), 0, 0, 0 }, { QStringLiteral("第一卷 山"), 1, 40, 0 },
-        { QStringLiteral("第一章 石"), 1, 41, 1 }, { QStringLiteral("第二章 松"), 3, 120, 1 },
-        { QStringLiteral("第二卷 水"), 5, 200, 0 }, { QStringLiteral("第三章 河"), 5, 201, 1 },
-        { QStringLiteral("第四章 海"), 8, 300, 1 } };
+    return { { QStringLiteral("序"), { 0, 0, 0 } }, { QStringLiteral("第一卷 山"), { 1, 40, 0 } },
+        { QStringLiteral("第一章 石"), { 1, 41, 1 } }, { QStringLiteral("第二章 松"), { 3, 120, 1 } },
+        { QStringLiteral("第二卷 水"), { 5, 200, 0 } }, { QStringLiteral("第三章 河"), { 5, 201, 1 } },
+        { QStringLiteral("第四章 海"), { 8, 300, 1 } } };
 }
 
 } // namespace
 
 TEST_F(ChapterPanelTest, ChaptersStandUnderTheirVolumeAndTheRowReadIsShown)
 {
-    Panel.SetChapters(VolumeRows());
+    SetChapters(Panel, VolumeRows());
     QAbstractItemModel* model = View->model();
     ASSERT_EQ(model->rowCount(), 3);
     const QModelIndex second = model->index(2, 0);
@@ -136,13 +154,13 @@ TEST_F(ChapterPanelTest, ChaptersStandUnderTheirVolumeAndTheRowReadIsShown)
     EXPECT_EQ(jumps.at(0).at(0).toInt(), 8);
 
     // A flat list again has no tree decoration.
-    Panel.SetChapters(Rows());
+    SetChapters(Panel, Rows());
     EXPECT_FALSE(View->rootIsDecorated());
 }
 
 TEST_F(ChapterPanelTest, RowMenuHidesTheRowItWasOpenedOn)
 {
-    Panel.SetChapters(VolumeRows());
+    SetChapters(Panel, VolumeRows());
     QSignalSpy hide(&Panel, &TChapterPanel::HideWanted);
     const QModelIndex chapter = View->model()->index(0, 0, View->model()->index(1, 0));
     ASSERT_EQ(chapter.data().toString(), QStringLiteral("第一章 石"));
