@@ -1,5 +1,6 @@
 #include "ChapterBookMaker.h"
 
+#include "common/CH_Functions.h"
 #include "common/Gbk.h"
 
 #include <QRegularExpression>
@@ -179,6 +180,25 @@ QString LongTitle(TMaker& m, int n)
 {
     return QStringLiteral("第%1章 ").arg(n) + m.Title(30, 44);
 }
+QString NumberSpace(TMaker& m, int n)
+{
+    return QStringLiteral("%1 %2").arg(n, 3, 10, QLatin1Char('0')).arg(m.Title());
+}
+// Titles that cry out now and then: "……！", "？！" are one break each.
+QString Exclaimed(TMaker& m, int n)
+{
+    static const QString ends[] = { QStringLiteral("……！"), QStringLiteral("？！"), QStringLiteral("！！"),
+        QStringLiteral("……"), QString(), QString() };
+    return QStringLiteral("第%1章 %2").arg(n).arg(m.Title(2, 6)) + ends[m.Below(6)];
+}
+// Older books write twenty and thirty in one character: 第廿一回, 第卅回.
+QString HuiOldTens(TMaker& m, int n)
+{
+    const QString number = n > 20 && n < 30 ? u'廿' + Hanzi(n % 10)
+        : n >= 30 && n < 40                 ? u'卅' + (n % 10 ? Hanzi(n % 10) : QString())
+                                            : Hanzi(n);
+    return QStringLiteral("第") + number + QStringLiteral("回　") + m.Title(7, 7) + u'　' + m.Title(7, 7);
+}
 QString ChapterWord(TMaker& m, int n)
 {
     Q_UNUSED(m);
@@ -199,6 +219,9 @@ const TStyle Styles[] = {
     { "bare-arabic", u"1 … 40", BareArabic, 40 },
     { "long-title", u"标题 30–50 字", LongTitle, 30 },
     { "chapter-word", u"Chapter N", ChapterWord, 25 },
+    { "number-space", u"001 标题", NumberSpace, 50 },
+    { "exclaimed", u"第N章 标题……！", Exclaimed, 50 },
+    { "hui-old-tens", u"第廿一回", HuiOldTens, 39 },
 };
 
 void StyleBook(TMaker& m, TBuilder& b, const TStyle& style)
@@ -256,6 +279,56 @@ void VolumeOnEveryLineBook(TMaker& m, TBuilder& b)
             m.Prose(b.Lines);
         }
     }
+}
+
+// A translation: the publisher's note and the translator's preface before
+// chapters of a number alone, the translator's afterword after them.
+void TranslationBook(TMaker& m, TBuilder& b)
+{
+    b.Heading(QStringLiteral("出版说明"));
+    m.Prose(b.Lines, 2, 4);
+    b.Heading(QStringLiteral("译本序"));
+    m.Prose(b.Lines, 4, 8);
+    for (int n = 1; n <= 30; ++n) {
+        b.Heading(QStringLiteral("第") + Hanzi(n) + u'章');
+        m.Prose(b.Lines);
+    }
+    b.Heading(QStringLiteral("译后记"));
+    m.Prose(b.Lines, 3, 6);
+}
+
+// A novel of volumes, chapters and sections with front and back matter, to be
+// written in Traditional characters: 第一節, 後記, 附錄, 譯後記.
+void SectionsBook(TMaker& m, TBuilder& b)
+{
+    b.Heading(QStringLiteral("译者序"));
+    m.Prose(b.Lines, 3, 6);
+    for (int v = 1; v <= 2; ++v) {
+        b.Heading(QStringLiteral("第") + Hanzi(v) + QStringLiteral("编 ") + m.Title(2, 4));
+        for (int n = 1; n <= 10; ++n) {
+            b.Heading(QStringLiteral("第") + Hanzi(n) + QStringLiteral("章 ") + m.Title());
+            for (int s = 1; s <= 2; ++s) {
+                b.Heading(QStringLiteral("第") + Hanzi(s) + QStringLiteral("节 ") + m.Title());
+                m.Prose(b.Lines, 4, 12);
+            }
+        }
+    }
+    b.Heading(QStringLiteral("后记"));
+    m.Prose(b.Lines, 2, 4);
+    b.Heading(QStringLiteral("附录 ") + m.Title());
+    m.Prose(b.Lines, 2, 4);
+    b.Heading(QStringLiteral("译后记"));
+    m.Prose(b.Lines, 2, 4);
+}
+
+// The book in Traditional characters, its expected titles with it.
+void MakeTraditional(TBuilder& b)
+{
+    const auto traditional = [](const QString& text) { return FromGbk(ToTraditional(ToGbk(text))); };
+    for (QString& line : b.Lines)
+        line = traditional(line);
+    for (TExpectedHeading& heading : b.Expected)
+        heading.Title = traditional(heading.Title);
 }
 
 // A contents block up front, listed as it is in the body.
@@ -375,6 +448,7 @@ std::vector<TLabelledBook> MakeWebNovelBooks(const QStringList& prose, uint32_t 
         const char* Name;
         const char16_t* Label;
         void (*Make)(TMaker&, TBuilder&);
+        bool Traditional = false;
     };
     const TDecoy decoys[] = {
         { "volumes", u"卷 + 章, 序, 后记", VolumesBook },
@@ -386,6 +460,9 @@ std::vector<TLabelledBook> MakeWebNovelBooks(const QStringList& prose, uint32_t 
         { "plain", u"无章节", PlainBook },
         { "short-lines", u"无章节", ShortLinesBook },
         { "volume-on-every-line", u"第一卷 标题 第一章", VolumeOnEveryLineBook },
+        { "translation", u"出版说明、译本序、译后记", TranslationBook },
+        { "sections", u"第一编 第一章 第一节", SectionsBook },
+        { "traditional", u"繁體：第一節、後記、附錄", SectionsBook, true },
     };
     for (const TDecoy& decoy : decoys) {
         for (int copy = 0; copy < 2; ++copy) {
@@ -393,6 +470,8 @@ std::vector<TLabelledBook> MakeWebNovelBooks(const QStringList& prose, uint32_t 
             m.FBlankLines = copy == 1;
             TBuilder b;
             decoy.Make(m, b);
+            if (decoy.Traditional)
+                MakeTraditional(b);
             books.push_back(Finish(
                 QString::fromLatin1(decoy.Name) + u'-' + FormName(form), QString::fromUtf16(decoy.Label), b, form));
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace
 {
@@ -30,10 +31,11 @@ constexpr std::array<uint8_t, 0x10000> MakeCharClasses()
     mark(u" \t\u3000\u00A0", ClassBlank);
     mark(u"：:、.．·・-—_－～~（(【[「『〔", ClassSeparator);
     mark(u"0123456789０１２３４５６７８９", ClassDigit);
-    mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟", ClassHanziNumeral);
+    // Traditional forms too: 兩 萬 貳 參 陸.
+    mark(u"零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟廿卅卌兩萬貳參陸", ClassHanziNumeral);
     mark(u"，。；！？,;!?…", ClassStop);
-    mark(u"的了着过中里是也都就还又说讲写提已被把和", ClassClauseStart);
-    mark(u"的了着过", ClassParticle);
+    mark(u"的了着过中里是也都就还又说讲写提已被把和過裡裏還說講寫", ClassClauseStart);
+    mark(u"的了着过過", ClassParticle);
     return t;
 }
 
@@ -80,9 +82,17 @@ bool IsHan(QChar c)
     return c.unicode() >= 0x3400 && c.unicode() < 0xA000;
 }
 
+// Stops counted as breaks: a run of them ("……！", "？！") is one.
 int StopCount(QStringView text)
 {
-    return int(std::count_if(text.begin(), text.end(), IsStop));
+    int count = 0;
+    bool inRun = false;
+    for (QChar c : text) {
+        const bool stop = IsStop(c);
+        count += stop && !inRun ? 1 : 0;
+        inRun = stop;
+    }
+    return count;
 }
 
 QStringView TrimBlanks(QStringView text)
@@ -124,26 +134,43 @@ bool ReadsAsSeparatedTitle(QStringView title)
     return StopCount(title) <= 2;
 }
 
-// Words that begin with a heading unit: "第三回合", "第二部分", "第一集团".
-bool IsUnitWord(QChar unit, QChar next)
+// The Simplified form of a Traditional heading unit (節 話 編); others as
+// they are.
+char16_t SimplifiedUnit(QChar unit)
 {
     switch (unit.unicode()) {
+    case u'節':
+        return u'节';
+    case u'話':
+        return u'话';
+    case u'編':
+        return u'编';
+    default:
+        return unit.unicode();
+    }
+}
+
+// Words that begin with a heading unit: "第三回合", "第二部分", "第一集团",
+// in either script.
+bool IsUnitWord(QChar unit, QChar next)
+{
+    switch (SimplifiedUnit(unit)) {
     case u'回':
         return next == u'合' || next == u'事' || next == u'家' || next == u'头';
     case u'部':
         return next == u'分' || next == u'队' || next == u'门' || next == u'下';
     case u'集':
-        return next == u'团' || next == u'合' || next == u'中';
+        return next == u'团' || next == u'團' || next == u'合' || next == u'中';
     case u'节':
-        return next == u'课' || next == u'目';
+        return next == u'课' || next == u'課' || next == u'目';
     case u'篇':
         return next == u'幅';
     case u'卷':
-        return next == u'轴';
+        return next == u'轴' || next == u'軸';
     case u'话':
-        return next == u'说' || next == u'题';
+        return next == u'说' || next == u'說' || next == u'题' || next == u'題';
     case u'幕':
-        return next == u'后' || next == u'僚' || next == u'布';
+        return next == u'后' || next == u'後' || next == u'僚' || next == u'布';
     default:
         return false;
     }
@@ -160,10 +187,13 @@ int ChineseDigit(QChar c)
         return 1;
     case u'二':
     case u'两':
+    case u'兩':
     case u'贰':
+    case u'貳':
         return 2;
     case u'三':
     case u'叁':
+    case u'參':
         return 3;
     case u'四':
     case u'肆':
@@ -173,6 +203,7 @@ int ChineseDigit(QChar c)
         return 5;
     case u'六':
     case u'陆':
+    case u'陸':
         return 6;
     case u'七':
     case u'柒':
@@ -185,6 +216,22 @@ int ChineseDigit(QChar c)
         return 9;
     default:
         return -1;
+    }
+}
+
+// Twenty, thirty and forty in one character, as older books number: 廿一 is
+// twenty-one.
+int ChineseTens(QChar c)
+{
+    switch (c.unicode()) {
+    case u'廿':
+        return 20;
+    case u'卅':
+        return 30;
+    case u'卌':
+        return 40;
+    default:
+        return 0;
     }
 }
 
@@ -201,6 +248,7 @@ int ChineseUnit(QChar c)
     case u'仟':
         return 1000;
     case u'万':
+    case u'萬':
         return 10000;
     default:
         return 0;
@@ -211,7 +259,7 @@ int ParseChinese(QStringView text)
 {
     bool hasUnit = false;
     for (QChar c : text)
-        hasUnit = hasUnit || ChineseUnit(c) > 0;
+        hasUnit = hasUnit || ChineseUnit(c) > 0 || ChineseTens(c) > 0;
     if (!hasUnit) {
         // "一〇五", and "一二" as some books write twelve: digit by digit.
         int value = 0;
@@ -230,6 +278,12 @@ int ParseChinese(QStringView text)
         const int d = ChineseDigit(c);
         if (d >= 0) {
             digit = d;
+            continue;
+        }
+        if (const int tens = ChineseTens(c); tens > 0) {
+            if (digit >= 0)
+                return -1;
+            section += tens;
             continue;
         }
         const int unit = ChineseUnit(c);
@@ -286,7 +340,7 @@ bool TitleFits(QStringView rest)
 // The rule of a heading unit; nothing for any other character.
 std::optional<TChapterRule> UnitRule(QChar c)
 {
-    switch (c.unicode()) {
+    switch (SimplifiedUnit(c)) {
     case u'章':
         return TChapterRule::Zhang;
     case u'回':
@@ -394,7 +448,8 @@ std::optional<THeadingMatch> NumberedAfterUnit(QChar unit, int value, QStringVie
     bool numerals = true;
     for (qsizetype i = title; i < size; ++i) {
         const uint8_t c = CharClasses[p[i]];
-        stops += (c & ClassStop) != 0 ? 1 : 0;
+        // A run of stops ("……！") is one break, as StopCount counts it.
+        stops += (c & ClassStop) != 0 && (i == title || (CharClasses[p[i - 1]] & ClassStop) == 0) ? 1 : 0;
         numerals = numerals && (c & (ClassDigit | ClassHanziNumeral)) != 0;
     }
     const char16_t last = p[size - 1];
@@ -475,20 +530,29 @@ std::optional<THeadingMatch> MatchBracketed(QStringView line)
     return match;
 }
 
-// "上卷 第一回　标题", "正文 第一章": a volume or part word before the number.
+// "上卷 第一回　标题", "正文 第一章", "章节目录 第1章": a volume, part or
+// list word before the number; or the book's name, as some sites put it
+// before every heading ("《书名》 第1章").
 std::optional<THeadingMatch> MatchPrefixed(QStringView line)
 {
+    if (line.front() == u'《') {
+        const qsizetype close = line.indexOf(u'》');
+        if (close < 2 || close > 20 || close + 1 >= line.size() || !IsBlank(line[close + 1]))
+            return std::nullopt;
+        return MatchNumbered(TrimBlanks(line.mid(close + 1)));
+    }
     qsizetype blank = 0;
     while (blank < line.size() && blank <= 6 && !IsBlank(line[blank]))
         ++blank;
     if (blank < 2 || blank > 6 || blank >= line.size())
         return std::nullopt;
     const QStringView prefix = line.first(blank);
-    static const QString prefixEnds = QStringLiteral("卷部篇集编文");
+    static const QString prefixEnds = QStringLiteral("卷部篇集编文录节編錄節");
     if (!prefixEnds.contains(prefix.back()) && !prefix.startsWith(u'卷'))
         return std::nullopt;
+    // Sites name their paid part in Latin letters: "VIP卷", "VIP章节".
     for (QChar c : prefix)
-        if (!IsHan(c) && !IsDigit(c))
+        if (!IsHan(c) && !IsDigit(c) && !(c.unicode() < 0x80 && c.isLetter()))
             return std::nullopt;
     return MatchNumbered(TrimBlanks(line.mid(blank)));
 }
@@ -536,14 +600,20 @@ std::optional<THeadingMatch> MatchVolumeTitle(QStringView line)
 // numeral ("序一", "番外二"), or with a title after a separator.
 std::optional<THeadingMatch> MatchSpecial(QStringView line)
 {
-    static const QString keywords[] = {
+    static const QString simplified[] = {
         QStringLiteral("初版后记"),
+        QStringLiteral("译者后记"),
+        QStringLiteral("出版说明"),
         QStringLiteral("再版后记"),
         QStringLiteral("新版后记"),
+        QStringLiteral("编后记"),
+        QStringLiteral("译后记"),
+        QStringLiteral("译本序"),
         QStringLiteral("著者序"),
         QStringLiteral("作者序"),
         QStringLiteral("译者序"),
         QStringLiteral("再版序"),
+        QStringLiteral("译序"),
         QStringLiteral("序章"),
         QStringLiteral("序言"),
         QStringLiteral("序幕"),
@@ -555,6 +625,9 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
         QStringLiteral("引言"),
         QStringLiteral("导言"),
         QStringLiteral("引子"),
+        QStringLiteral("小引"),
+        QStringLiteral("弁言"),
+        QStringLiteral("题记"),
         QStringLiteral("楔子"),
         QStringLiteral("引首"),
         QStringLiteral("后记"),
@@ -563,9 +636,28 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
         QStringLiteral("终章"),
         QStringLiteral("番外"),
         QStringLiteral("附录"),
+        QStringLiteral("附记"),
         QStringLiteral("序"),
         QStringLiteral("跋"),
     };
+    // Books in Traditional characters write them so: 後記, 附錄, 譯者序. Each
+    // comes right after its Simplified form, so a longer keyword is still
+    // tried before a shorter one it begins with.
+    static const std::vector<QString> keywords = [] {
+        const QString from = QStringLiteral("后记译说录声终导编总题");
+        const QString to = QStringLiteral("後記譯說錄聲終導編總題");
+        std::vector<QString> words;
+        for (const QString& word : simplified) {
+            words.push_back(word);
+            QString traditional = word;
+            for (QChar& c : traditional)
+                if (const qsizetype at = from.indexOf(c); at >= 0)
+                    c = to[at];
+            if (traditional != word)
+                words.push_back(traditional);
+        }
+        return words;
+    }();
     // Every keyword begins with one of these: most lines are passed over
     // without a comparison.
     static const QString firstChars = [] {
@@ -577,16 +669,8 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
     }();
     if (line.isEmpty() || !firstChars.contains(line.front()))
         return std::nullopt;
-    for (const QString& keyword : keywords) {
-        if (!line.startsWith(keyword))
-            continue;
-        QStringView rest = line.mid(keyword.size());
-        int value = -1;
-        qsizetype end = 0;
-        if (TakeNumber(rest, value, end))
-            rest = rest.mid(end);
-        else
-            value = -1;
+    // "番外二 归来", or "番外 一路向西" whose title begins with a numeral.
+    const auto fits = [&line](QStringView rest, int value) -> std::optional<THeadingMatch> {
         if (!rest.isEmpty() && rest.front() == u'篇')
             rest = rest.mid(1);
         // "后记得他说过": the keyword is only the start of a word.
@@ -595,6 +679,17 @@ std::optional<THeadingMatch> MatchSpecial(QStringView line)
         if (!TitleFits(rest))
             return std::nullopt;
         return THeadingMatch { TChapterRule::Special, value, TrimBlanks(rest).isEmpty() };
+    };
+    for (const QString& keyword : keywords) {
+        if (!line.startsWith(keyword))
+            continue;
+        const QStringView rest = line.mid(keyword.size());
+        int value = -1;
+        qsizetype end = 0;
+        if (TakeNumber(rest, value, end))
+            if (std::optional<THeadingMatch> numbered = fits(rest.mid(end), value))
+                return numbered;
+        return fits(rest, -1);
     }
     return std::nullopt;
 }
@@ -627,7 +722,26 @@ std::optional<THeadingMatch> MatchList(QStringView line)
         return THeadingMatch { TChapterRule::NumberDot, value, false };
     if (!digits && IsBlank(mark) && ListTitleFits(title, 20))
         return THeadingMatch { TChapterRule::HanziSpace, value, false };
+    // "001 标题": the title after the blanks is no further number.
+    if (digits && IsBlank(mark) && ListTitleFits(title, 30) && !IsDigit(TrimBlanks(title).front()))
+        return THeadingMatch { TChapterRule::NumberSpace, value, false };
     return std::nullopt;
+}
+
+// "（一）标题", "(12) 标题": a numeral in brackets, then a title.
+std::optional<THeadingMatch> MatchParenthesised(QStringView line)
+{
+    if (line.front() != u'（' && line.front() != u'(')
+        return std::nullopt;
+    qsizetype end = 1;
+    while (end < line.size() && end <= 6 && IsNumeral(line[end]))
+        ++end;
+    if (end == 1 || end > 6 || end >= line.size() || (line[end] != u'）' && line[end] != u')'))
+        return std::nullopt;
+    const int value = ParseChapterNumber(line.sliced(1, end - 1));
+    if (value < 0 || !ListTitleFits(line.mid(end + 1), 40))
+        return std::nullopt;
+    return THeadingMatch { TChapterRule::Parenthesised, value, false };
 }
 
 // "☆、标题": a mark instead of a number.
@@ -813,6 +927,39 @@ std::optional<THeadingMatch> MatchTitled(QStringView line)
     return THeadingMatch { TChapterRule::Titled, -1, false };
 }
 
+// A heading set between rules of one sign ("===第一章 标题===", "------
+// 第1章 ------"): the heading inside; the line itself when it has none.
+QStringView InsideRules(QStringView line)
+{
+    const QChar sign = line.front();
+    switch (sign.unicode()) {
+    case u'=':
+    case u'-':
+    case u'*':
+    case u'~':
+    case u'#':
+    case u'＝':
+    case u'－':
+    case u'＊':
+    case u'～':
+    case u'─':
+    case u'━':
+        break;
+    default:
+        return line;
+    }
+    qsizetype begin = 0;
+    while (begin < line.size() && line[begin] == sign)
+        ++begin;
+    qsizetype end = line.size();
+    while (end > begin && line[end - 1] == sign)
+        --end;
+    // A rule is two signs at least; the one after, when there is one, the same.
+    if (begin < 2 || (end < line.size() && line.size() - end < 2))
+        return line;
+    return TrimBlanks(line.sliced(begin, end - begin));
+}
+
 } // namespace
 
 QString ChapterRuleName(TChapterRule rule)
@@ -828,10 +975,14 @@ QString ChapterRuleName(TChapterRule rule)
         return QStringLiteral("1、标题");
     case TChapterRule::NumberDot:
         return QStringLiteral("1. 标题");
+    case TChapterRule::NumberSpace:
+        return QStringLiteral("1 标题");
     case TChapterRule::HanziComma:
         return QStringLiteral("一、标题");
     case TChapterRule::HanziSpace:
         return QStringLiteral("一　标题");
+    case TChapterRule::Parenthesised:
+        return QStringLiteral("（一）标题");
     case TChapterRule::Marked:
         return QStringLiteral("☆、标题");
     case TChapterRule::NumberAfter:
@@ -850,8 +1001,8 @@ QString ChapterRuleName(TChapterRule rule)
 namespace
 {
 constexpr std::array<const char*, ChapterRuleCount> RuleKeys { "zhang", "hui", "jie", "juan", "ji", "bu", "pian",
-    "bian", "hua", "chapter", "volume-title", "special", "number-comma", "number-dot", "hanzi-comma", "hanzi-space",
-    "marked", "number-after", "bare-number", "titled", "mu" };
+    "bian", "hua", "chapter", "volume-title", "special", "number-comma", "number-dot", "number-space", "hanzi-comma",
+    "hanzi-space", "parenthesised", "marked", "number-after", "bare-number", "titled", "mu" };
 }
 
 QString ChapterRuleKey(TChapterRule rule)
@@ -921,8 +1072,14 @@ std::optional<THeadingMatch> MatchHeadingLine(QStringView line)
                 return found;
         return std::nullopt;
     }
+    // Only a named heading is taken from between rules: a rule over a list
+    // item or a phrase divides the text, and the line is judged as it is.
+    if (const QStringView inside = InsideRules(line); inside.size() != line.size() && !inside.isEmpty())
+        for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchSpecial })
+            if (std::optional<THeadingMatch> found = match(inside))
+                return found;
     for (auto match : { MatchNumbered, MatchBracketed, MatchPrefixed, MatchChapterWord, MatchVolumeTitle, MatchSpecial,
-             MatchBareNumber, MatchList, MatchMarked, MatchNumberAfter, MatchTitled })
+             MatchBareNumber, MatchList, MatchParenthesised, MatchMarked, MatchNumberAfter, MatchTitled })
         if (std::optional<THeadingMatch> found = match(line))
             return found;
     return std::nullopt;

@@ -26,15 +26,17 @@ enum class TChapterRule : int8_t {
     Special, // 序, 前言, 楔子, 后记, 番外, 附录 ...
     NumberComma, // 001、标题
     NumberDot, // 12. 标题
+    NumberSpace, // 001 标题
     HanziComma, // 一、标题
     HanziSpace, // 一　标题
+    Parenthesised, // （一）标题, (1) 标题
     Marked, // ☆、标题
     NumberAfter, // 标题（12）
     BareNumber, // 一, 12 alone on a line
     Titled, // an essay's title: short, no number, no punctuation
     Mu, // 第N幕, the act of a play: only ever a section of a piece
 };
-constexpr int ChapterRuleCount = 21;
+constexpr int ChapterRuleCount = 23;
 
 // How the rule menu names a rule: "第N章", "一、标题" ...
 QString ChapterRuleName(TChapterRule rule);
