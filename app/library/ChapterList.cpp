@@ -281,8 +281,8 @@ std::optional<THeadingMatch> MatchNumberedBytes(QByteArrayView line, TLineDecode
     int value = 0;
     for (; at < size && at < digitsEnd && p[at] >= '0' && p[at] <= '9'; ++at)
         value = value * 10 + (p[at] - '0');
-    // The unit is a byte pair.
-    if (at + 1 >= size || !IsGbkLeadByte(p[at]) || IsGbkDigitByte(p[at + 1]))
+    // Digits, and a unit of a byte pair after them.
+    if (at == 2 || at + 1 >= size || !IsGbkLeadByte(p[at]) || IsGbkDigitByte(p[at + 1]))
         return std::nullopt;
     const QChar unit(DecodeTables().Pair[size_t((p[at] - 0x81) * 256 + p[at + 1])]);
     return MatchNumberedParts(value, int(at - 2), unit, decoder.Decode(line.sliced(at + 2)));
@@ -1072,6 +1072,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
     TLineDecoder pendingDecoder;
     const TTitles titles(text);
 
+    TCandidate* last = nullptr; // the candidate taken last
     const auto add = [&](qsizetype k, int32_t index, bool setOff, bool blankBefore, const THeadingMatch& match) {
         TCandidate& c = all.emplace_back();
         c.Line = int32_t(k);
@@ -1082,12 +1083,14 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         c.NumberOnly = match.NumberOnly;
         c.SetOff = setOff;
         c.BlankBefore = blankBefore;
-        const size_t at = all.size() - 1;
-        facts.Run = at > 0 && Gap(all[at - 1], c) == 0 ? facts.Run + 1 : 1;
+        const int32_t gap = last ? Gap(*last, c) : INT32_MAX;
+        facts.Run = gap == 0 ? facts.Run + 1 : 1;
         facts.AnyRun = facts.AnyRun || facts.Run >= size_t(ContentsRun);
         ++facts.Counts[size_t(c.Rule)];
-        if (MayBeHeader(all, at))
-            facts.MayBeHeaders.push_back(at);
+        // As MayBeHeader asks, with nothing set aside yet.
+        if (!c.NumberOnly && (c.Ordinal < 0 || gap <= 2))
+            facts.MayBeHeaders.push_back(all.size() - 1);
+        last = &c;
     };
     const auto settle = [&](qsizetype nextBytes, bool nextIsList, bool blankAfter) {
         if (!pending.Active)
@@ -1101,14 +1104,14 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         if (!match)
             return;
         add(pending.Index, pending.NonBlank, pending.SetOff, pending.BlankBefore, *match);
-        all.back().OverParagraph = nextBytes >= ParagraphBytes;
-        all.back().Isolated = isolated;
+        last->OverParagraph = nextBytes >= ParagraphBytes;
+        last->Isolated = isolated;
     };
     // The line before this one, when it was a candidate, learns what follows it.
     const auto follow = [&](qsizetype bytes, bool blankBefore) {
         if (waiting) {
-            all.back().OverParagraph = bytes >= ParagraphBytes;
-            all.back().Isolated = all.back().BlankBefore && blankBefore;
+            last->OverParagraph = bytes >= ParagraphBytes;
+            last->Isolated = last->BlankBefore && blankBefore;
         }
         waiting = false;
         isolatedLines += lastBlankBefore && blankBefore ? 1 : 0;
