@@ -184,7 +184,8 @@ private:
 // What the scan learns of its candidates as it takes them, so that the
 // choice need not walk millions of them again for it.
 struct TScanFacts {
-    // A run of ContentsRun candidates with no text between them.
+    // Two candidates with no text between them; a run of ContentsRun.
+    bool AnyTouching = false;
     bool AnyRun = false;
     size_t Run = 0;
     // Candidates of each rule.
@@ -437,7 +438,8 @@ bool HasStop(QByteArrayView line)
 bool MayBeginHeading(QByteArrayView line)
 {
     const auto b0 = static_cast<uchar>(line[0]);
-    if (b0 == 'C' || b0 == '[' || (b0 >= '0' && b0 <= '9'))
+    if (b0 == 'C' || b0 == '[' || (b0 >= '0' && b0 <= '9') || b0 == '(' || b0 == '=' || b0 == '-' || b0 == '*'
+        || b0 == '~' || b0 == '#' || (b0 >= 'A' && b0 <= 'Z'))
         return true;
     const auto last = static_cast<uchar>(line.back());
     if (last == ')' || (line.size() >= 2 && PairAt(line, line.size() - 2) == 0xA3A9))
@@ -448,11 +450,12 @@ bool MayBeginHeading(QByteArrayView line)
     // 一二三四五六七八九十零〇两百千, and the first characters of front and back
     // matter and of volume prefixes: 序 前 引 楔 著 作 译 再 新 初 后 尾 终 番 附
     // 跋 自 原 代 总 导 正 上 中 下.
-    static constexpr std::array<uint16_t, 57> leads { 0xB5DA, 0xBEED, 0xA1BE, 0xA1BC, 0xA1B8, 0xA1BA, 0xA1B2, 0xA1EE,
+    static constexpr std::array<uint16_t, 74> leads { 0xB5DA, 0xBEED, 0xA1BE, 0xA1BC, 0xA1B8, 0xA1BA, 0xA1B2, 0xA1EE,
         0xA1EF, 0xA1F4, 0xA1F3, 0xA1F0, 0xA1F1, 0xA1F6, 0xA1F5, 0xA1F9, 0xA1F2, 0xD2BB, 0xB6FE, 0xC8FD, 0xCBC4, 0xCEE5,
         0xC1F9, 0xC6DF, 0xB0CB, 0xBEC5, 0xCAAE, 0xC1E3, 0xA996, 0xC1BD, 0xB0D9, 0xC7A7, 0xD0F2, 0xC7B0, 0xD2FD, 0xD0A8,
         0xD6F8, 0xD7F7, 0xD2EB, 0xD4D9, 0xD0C2, 0xB3F5, 0xBAF3, 0xCEB2, 0xD6D5, 0xB7AC, 0xB8BD, 0xB0CF, 0xD7D4, 0xD4AD,
-        0xB4FA, 0xD7DC, 0xB5BC, 0xD5FD, 0xC9CF, 0xD6D0, 0xCFC2 };
+        0xB4FA, 0xD7DC, 0xB5BC, 0xD5FD, 0xC9CF, 0xD6D0, 0xCFC2, 0xA3A8, 0xA1B6, 0xA3BD, 0xA3AD, 0xA3AA, 0xA1AB, 0xA9A4,
+        0xA9A5, 0xD5C2, 0xE1E1, 0xD767, 0x8CA7, 0xBE8E, 0xBF82, 0xBD4B, 0xEE7D };
     // Every short line asks: one bit a pair.
     static const std::bitset<0x10000> leadPairs = [] {
         std::bitset<0x10000> bits;
@@ -653,6 +656,27 @@ void SetAsideRunningHeaders(
             all[indexes[k]].SetAside = true;
 }
 
+// A heading printed again as the first line of its text: the copy goes.
+void SetAsideRepeatedHeadings(TCandidateList& all, const TTitles& titles)
+{
+    uint64_t keyBefore = 0;
+    bool keyKnown = false;
+    for (size_t i = 1; i < all.size(); ++i) {
+        TCandidate& c = all[i];
+        const TCandidate& before = all[i - 1];
+        if (c.SetAside || before.SetAside || Gap(before, c) != 0) {
+            keyKnown = false;
+            continue;
+        }
+        if (!keyKnown)
+            keyBefore = titles.Key(before);
+        const uint64_t key = titles.Key(c);
+        c.SetAside = key == keyBefore;
+        keyBefore = key;
+        keyKnown = !c.SetAside;
+    }
+}
+
 // The middle one of the gaps between hits (the upper middle of an even
 // count), counted rather than sorted: a rule may have millions of hits.
 int32_t MedianGap(std::span<TCandidate* const> hits)
@@ -782,6 +806,8 @@ public:
     {
         const bool contentsSetAside = SetAsideContents(FAll, FTitles, facts);
         SetAsideRunningHeaders(FAll, FTitles, facts.MayBeHeaders, contentsSetAside);
+        if (facts.AnyTouching)
+            SetAsideRepeatedHeadings(FAll, FTitles);
         for (size_t r = 0; r < facts.Counts.size(); ++r)
             ReserveLarge(FByRule[r], facts.Counts[r]);
         for (TCandidate& c : FAll)
@@ -807,15 +833,25 @@ public:
     TChosen Choose() const
     {
         TChosen chosen = ChooseNamed();
-        if (chosen.Rules.empty()) {
-            chosen = ChooseList();
+        // Volumes alone divide pieces of another style: 第一部 over 一, 二.
+        const bool volumesOnly = !chosen.Rules.empty()
+            && std::none_of(chosen.Rules.begin(), chosen.Rules.end(), [](TChapterRule r) { return IsChapterKind(r); });
+        if (chosen.Rules.empty() || volumesOnly) {
+            TChosen below = ChooseList();
             const TChosen titled = ChooseTitled();
             if (!titled.Rules.empty()
-                && std::find(chosen.Rules.begin(), chosen.Rules.end(), TChapterRule::Titled) == chosen.Rules.end())
-                chosen.Rules.push_back(TChapterRule::Titled);
-            ReserveLarge(chosen.Hits, chosen.Hits.size() + titled.Hits.size());
-            chosen.Hits.insert(chosen.Hits.end(), titled.Hits.begin(), titled.Hits.end());
-            AddSections(chosen);
+                && std::find(below.Rules.begin(), below.Rules.end(), TChapterRule::Titled) == below.Rules.end())
+                below.Rules.push_back(TChapterRule::Titled);
+            ReserveLarge(below.Hits, below.Hits.size() + titled.Hits.size());
+            below.Hits.insert(below.Hits.end(), titled.Hits.begin(), titled.Hits.end());
+            AddSections(below);
+            if (!volumesOnly) {
+                chosen = std::move(below);
+            } else if (!below.Rules.empty()) {
+                chosen.Own(below.List().size());
+                chosen.Hits.insert(chosen.Hits.end(), below.List().begin(), below.List().end());
+                chosen.Rules.insert(chosen.Rules.end(), below.Rules.begin(), below.Rules.end());
+            }
         }
         // Front and back matter comes with any structure; on its own it is
         // structure when there are a few of it.
@@ -989,9 +1025,12 @@ private:
         std::vector<uint64_t> keys;
         keys.reserve(titled.size());
         TCopies copies(titled.size());
+        // A line of a contents block is no copy: it stands over another
+        // short line, not over text.
         for (const TCandidate* c : titled) {
             keys.push_back(FTitles.Key(*c));
-            copies.Add(keys.back());
+            if (c->OverParagraph || c->SetOff || c->Isolated)
+                copies.Add(keys.back());
         }
         // The first line of a book is its name, and the lines near the start
         // that carry it again are its title page; an essay's title is its own.
@@ -1084,6 +1123,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         c.SetOff = setOff;
         c.BlankBefore = blankBefore;
         const int32_t gap = last ? Gap(*last, c) : INT32_MAX;
+        facts.AnyTouching = facts.AnyTouching || gap == 0;
         facts.Run = gap == 0 ? facts.Run + 1 : 1;
         facts.AnyRun = facts.AnyRun || facts.Run >= size_t(ContentsRun);
         ++facts.Counts[size_t(c.Rule)];
