@@ -184,6 +184,14 @@ QString NumberSpace(TMaker& m, int n)
 {
     return QStringLiteral("%1 %2").arg(n, 3, 10, QLatin1Char('0')).arg(m.Title());
 }
+QString Parenthesised(TMaker& m, int n)
+{
+    return QStringLiteral("（") + Hanzi(n) + QStringLiteral("）") + m.Title();
+}
+QString Ruled(TMaker& m, int n)
+{
+    return QStringLiteral("===第%1章 %2===").arg(n).arg(m.Title());
+}
 // Titles that cry out now and then: "……！", "？！" are one break each.
 QString Exclaimed(TMaker& m, int n)
 {
@@ -220,6 +228,8 @@ const TStyle Styles[] = {
     { "long-title", u"标题 30–50 字", LongTitle, 30 },
     { "chapter-word", u"Chapter N", ChapterWord, 25 },
     { "number-space", u"001 标题", NumberSpace, 50 },
+    { "parenthesised", u"（一）标题", Parenthesised, 30 },
+    { "ruled", u"===第N章 标题===", Ruled, 40 },
     { "exclaimed", u"第N章 标题……！", Exclaimed, 50 },
     { "hui-old-tens", u"第廿一回", HuiOldTens, 39 },
 };
@@ -279,6 +289,22 @@ void VolumeOnEveryLineBook(TMaker& m, TBuilder& b)
             m.Prose(b.Lines);
         }
     }
+}
+
+// A site's export: the free part and the paid part each name themselves
+// before every chapter ("正文卷 第1章", "VIP卷 第31章"), and an extra at the
+// end whose title begins with a numeral.
+void SitePartsBook(TMaker& m, TBuilder& b)
+{
+    b.Lines << QStringLiteral("作品相关 新书感言");
+    m.Prose(b.Lines, 2, 4);
+    for (int n = 1; n <= 40; ++n) {
+        const QString part = n <= 20 ? QStringLiteral("正文卷") : QStringLiteral("VIP卷");
+        b.Heading(part + QStringLiteral(" 第%1章 %2").arg(n).arg(m.Title()));
+        m.Prose(b.Lines);
+    }
+    b.Heading(QStringLiteral("番外 一") + m.Title(2, 5));
+    m.Prose(b.Lines);
 }
 
 // A translation: the publisher's note and the translator's preface before
@@ -460,6 +486,7 @@ std::vector<TLabelledBook> MakeWebNovelBooks(const QStringList& prose, uint32_t 
         { "plain", u"无章节", PlainBook },
         { "short-lines", u"无章节", ShortLinesBook },
         { "volume-on-every-line", u"第一卷 标题 第一章", VolumeOnEveryLineBook },
+        { "site-parts", u"正文卷、VIP卷 第N章", SitePartsBook },
         { "translation", u"出版说明、译本序、译后记", TranslationBook },
         { "sections", u"第一编 第一章 第一节", SectionsBook },
         { "traditional", u"繁體：第一節、後記、附錄", SectionsBook, true },
