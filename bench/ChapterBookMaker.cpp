@@ -188,6 +188,11 @@ QString Parenthesised(TMaker& m, int n)
 {
     return QStringLiteral("（") + Hanzi(n) + QStringLiteral("）") + m.Title();
 }
+// A site's word for its list of chapters before every heading.
+QString SiteListPrefixed(TMaker& m, int n)
+{
+    return QStringLiteral("章节目录 第%1章 %2").arg(n).arg(m.Title());
+}
 QString Ruled(TMaker& m, int n)
 {
     return QStringLiteral("===第%1章 %2===").arg(n).arg(m.Title());
@@ -230,6 +235,7 @@ const TStyle Styles[] = {
     { "number-space", u"001 标题", NumberSpace, 50 },
     { "parenthesised", u"（一）标题", Parenthesised, 30 },
     { "ruled", u"===第N章 标题===", Ruled, 40 },
+    { "site-list-prefixed", u"章节目录 第N章", SiteListPrefixed, 40 },
     { "exclaimed", u"第N章 标题……！", Exclaimed, 50 },
     { "hui-old-tens", u"第廿一回", HuiOldTens, 39 },
 };
