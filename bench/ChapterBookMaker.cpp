@@ -363,6 +363,29 @@ void MakeTraditional(TBuilder& b)
         heading.Title = traditional(heading.Title);
 }
 
+// A heading printed again as the first line of its text, as some sites do.
+void RepeatedHeadingBook(TMaker& m, TBuilder& b)
+{
+    for (int n = 1; n <= 40; ++n) {
+        const QString title = QStringLiteral("第%1章 %2").arg(n).arg(m.Title());
+        b.Heading(title);
+        b.Lines << title;
+        m.Prose(b.Lines);
+    }
+}
+
+// Parts whose chapters are numerals alone, counted anew in each part.
+void PartsOverNumeralsBook(TMaker& m, TBuilder& b)
+{
+    for (int part = 1; part <= 3; ++part) {
+        b.Heading(QStringLiteral("第") + Hanzi(part) + QStringLiteral("部 ") + m.Title(2, 4));
+        for (int n = 1; n <= 10; ++n) {
+            b.Heading(Hanzi(n));
+            m.Prose(b.Lines);
+        }
+    }
+}
+
 // A contents block up front, listed as it is in the body.
 void ContentsBook(TMaker& m, TBuilder& b)
 {
@@ -496,6 +519,8 @@ std::vector<TLabelledBook> MakeWebNovelBooks(const QStringList& prose, uint32_t 
         { "translation", u"出版说明、译本序、译后记", TranslationBook },
         { "sections", u"第一编 第一章 第一节", SectionsBook },
         { "traditional", u"繁體：第一節、後記、附錄", SectionsBook, true },
+        { "repeated-heading", u"标题重复于正文首行", RepeatedHeadingBook },
+        { "parts-over-numerals", u"第一部 + 一、二", PartsOverNumeralsBook },
     };
     for (const TDecoy& decoy : decoys) {
         for (int copy = 0; copy < 2; ++copy) {

@@ -95,6 +95,17 @@ INSTANTIATE_TEST_SUITE_P(Books, ChapterFixtureTest,
                 QStringLiteral("第二卷 云涌"), QStringLiteral("第一章 丙"), QStringLiteral("第二章 丁") },
             { QStringLiteral("第一卷 风起"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
                 QStringLiteral("第二卷 云涌"), QStringLiteral("第一章 丙"), QStringLiteral("第二章 丁") } },
+        TChapterCase { "HeadingRepeatedAboveItsText",
+            { QStringLiteral("=第一章 风起"), QStringLiteral("第一章 风起"), QStringLiteral("=第二章 云涌"),
+                QStringLiteral("第二章 云涌"), QStringLiteral("=第三章 雷动"), QStringLiteral("第三章 雷动") },
+            { QStringLiteral("第一章 风起"), QStringLiteral("第二章 云涌"), QStringLiteral("第三章 雷动") } },
+        TChapterCase { "PartsOverBareNumerals",
+            { QStringLiteral("第一部 春"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                QStringLiteral("第二部 夏"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                QStringLiteral("第三部 秋"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三") },
+            { QStringLiteral("第一部 春"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                QStringLiteral("第二部 夏"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                QStringLiteral("第三部 秋"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三") } },
         TChapterCase { "VolumeTitles",
             { QStringLiteral("卷一 江湖"), QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"),
                 QStringLiteral("卷二 庙堂"), QStringLiteral("第三章 丙"), QStringLiteral("第四章 丁") },
@@ -185,6 +196,25 @@ TEST(ChapterEssayTest, PiecesSetApartByBlankLinesWithTheirSections)
             QStringLiteral("记创造社"), QStringLiteral("一　张资平"), QStringLiteral("二　郭沫若"),
             QStringLiteral("勘太和熊治"), QStringLiteral("第一幕　家里"), QStringLiteral("第二幕　船中"),
             QStringLiteral("随便翻翻") }));
+}
+
+// Essays under a contents block that names them: a contents line is no copy
+// of the essay's title, though one beginning with a numeral is read there.
+TEST(ChapterEssayTest, ContentsLinesAreNoCopiesOfTheTitles)
+{
+    const QStringList titles { QStringLiteral("三月的风"), QStringLiteral("江上"), QStringLiteral("一个人的夜"),
+        QStringLiteral("秋夜"), QStringLiteral("七里香"), QStringLiteral("旧信") };
+    QStringList lines { QStringLiteral("=散文六篇"), QStringLiteral("="), QStringLiteral("=目录") };
+    for (const QString& title : titles)
+        lines << u'=' + title;
+    lines << QStringLiteral("=");
+    for (const QString& title : titles) {
+        lines << title;
+        for (int i = 0; i < 22; ++i)
+            lines << u'=' + Body;
+    }
+    const TSourceTextPtr book = Book(lines);
+    EXPECT_EQ(Titles(*book, DetectChapters(*book).Headings), titles);
 }
 
 TEST(ChapterContentsTest, ContentsBlockIsSetAsideAndTheBodyListed)
