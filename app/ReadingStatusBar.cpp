@@ -75,10 +75,7 @@ void TReadingStatusBar::ShowBook()
 void TReadingStatusBar::ShowCurPage()
 {
     RzStatusPane1->SetCaption(StatusText(FDocument->CurPage(), FDocument->PageCount(), FDocument->TotalChars()));
-    const int page = FDocument->CurPage() - 1;
-    const std::vector<TChapterHeading>& headings = FDocument->Chapters();
-    const int chapter
-        = page < 0 ? -1 : ChapterAt(headings, PositionOf(FDocument->Pages(), page, FDocument->LineInPage()));
+    const int chapter = FDocument->CurrentChapter();
     RzStatusPaneChapter->SetCaption(
-        chapter < 0 ? QString() : FDocument->ChapterTitle(headings[size_t(chapter)]) + u' ');
+        chapter < 0 ? QString() : FDocument->ChapterTitle(FDocument->Chapters()[size_t(chapter)]) + u' ');
 }

@@ -1,5 +1,6 @@
 #include "app/library/BookDocument.h"
 
+#include "app/library/ChapterPlaces.h"
 #include "app/library/NewEdition.h"
 #include "app/model/PageConversion.h"
 #include "app/model/Pagination.h"
@@ -562,4 +563,12 @@ void TBookDocument::ShowHighlights(std::vector<TLineHighlight> parts)
     FPages.SetHighlights(std::move(parts));
     if (!pages.empty())
         emit HighlightsChanged(pages);
+}
+
+int TBookDocument::CurrentChapter() const
+{
+    const int page = CurPage() - 1;
+    if (page < 0 || page >= PageCount())
+        return -1;
+    return ChapterAt(Chapters(), PositionOf(Pages(), page, LineInPage()));
 }

@@ -206,6 +206,9 @@ public:
     // The list shown, in line order.
     const std::vector<TChapterHeading>& Chapters() const { return FChapters->Headings(); }
     QString ChapterTitle(const TChapterHeading& heading) const { return FChapters->Title(heading); }
+    // The index of the chapter being read: the one the line at the middle of
+    // the view belongs to; -1 before the first heading.
+    int CurrentChapter() const;
     // Where the corrections of every book are kept.
     QString ChapterChoiceFile() const;
     // Another book is being read: the scan would only slow it down. It runs

@@ -216,7 +216,10 @@ void TChapterPanel::SetDocument(TBookDocument* document)
         ShowChapters();
     });
     connect(document, &TBookDocument::ChaptersChanged, this, &TChapterPanel::ShowChapters);
-    connect(document, &TBookDocument::CurPageChanged, this, [this](int page) { SetCurrentPage(page - 1); });
+    // The row read is the chapter the status bar names, also where a page
+    // holds several.
+    connect(document, &TBookDocument::CurPageChanged, this, &TChapterPanel::ShowCurrentChapter);
+    connect(document, &TBookDocument::LineInPageChanged, this, &TChapterPanel::ShowCurrentChapter);
     connect(document, &TBookDocument::ScriptChanged, this, &TChapterPanel::ShowScript);
     TBookChapters* chapters = document->ChapterList();
     connect(this, &TChapterPanel::RuleChosen, chapters, &TBookChapters::ChooseMenuItem);
@@ -246,7 +249,7 @@ void TChapterPanel::ShowChapters()
                                                : QString();
     LabelChapterState->setText(state);
     LabelChapterState->setVisible(!state.isEmpty());
-    SetCurrentPage(FDocument->CurPage() - 1);
+    ShowCurrentChapter();
 }
 
 void TChapterPanel::ShowScript(int mode)
@@ -298,9 +301,18 @@ void TChapterPanel::SetTitleConversion(TChapterListModel::TConversion conversion
     FModel->SetTitleConversion(std::move(conversion));
 }
 
+void TChapterPanel::ShowCurrentChapter()
+{
+    SetCurrentRow(FDocument ? FDocument->CurrentChapter() : -1);
+}
+
 void TChapterPanel::SetCurrentPage(int page)
 {
-    const int row = FModel->RowOfPage(page);
+    SetCurrentRow(FModel->RowOfPage(page));
+}
+
+void TChapterPanel::SetCurrentRow(int row)
+{
     const QSignalBlocker blocker(TreeViewChapters);
     if (row < 0) {
         TreeViewChapters->clearSelection();

@@ -86,7 +86,8 @@ public:
     // The rule menu's captions and the one checked, and how many rows are hidden.
     void SetChoices(const QStringList& captions, int checked, int hiddenRows = 0);
     void SetTitleConversion(TChapterListModel::TConversion conversion);
-    // Selects the row of the chapter being read; emits nothing.
+    // Selects the row of the last heading on or before page; emits nothing.
+    // With a document the row follows the chapter being read by itself.
     void SetCurrentPage(int page);
     void Clear();
 
@@ -108,6 +109,8 @@ private:
     void TreeViewChaptersContextMenu(const QPoint& at);
     void ShowChapters();
     void ShowScript(int mode);
+    void ShowCurrentChapter();
+    void SetCurrentRow(int row);
 
     QPointer<TBookDocument> FDocument;
 

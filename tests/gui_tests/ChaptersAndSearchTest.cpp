@@ -73,6 +73,7 @@ protected:
         return rows;
     }
     int CurrentChapterRow() { return Chapters()->currentIndex().row(); }
+    QString StatusChapter() { return Find<TStatusPane>("RzStatusPaneChapter")->Caption().trimmed(); }
     // Every page piece lit, as "page:line:start-end" (1-based page).
     QStringList Lit()
     {
@@ -134,13 +135,41 @@ TEST_F(ChaptersAndSearch, ChapterTabListsHeadingsGoesToThemAndFollowsThePage)
     EXPECT_EQ(window.CurPage(), 5);
     EXPECT_EQ(CurrentChapterRow(), 3);
 
-    // Between two headings the row is the chapter begun last.
+    // Between two headings the row is the chapter the middle of the view is
+    // in, the one the status bar names: on page 8 the sixth chapter begins at
+    // line 20.
     window.GoToPage(2);
     Settle();
     EXPECT_EQ(CurrentChapterRow(), 1);
     window.GoToPage(7);
     Settle();
-    EXPECT_EQ(CurrentChapterRow(), 5);
+    EXPECT_EQ(CurrentChapterRow(), window.Document().LineInPage() < 20 ? 4 : 5);
+    EXPECT_EQ(Chapters()->currentIndex().data().toString(), StatusChapter());
+}
+
+// A page of several short chapters: the row read is the chapter whose heading
+// was gone to, as the status bar says, not the last one the page holds.
+TEST_F(ChaptersAndSearch, RowReadFollowsShortChaptersWithinAPage)
+{
+    TFrmFolvane& window = Start();
+    QStringList headings;
+    QStringList lines;
+    for (int n = 1; n <= 12; ++n) {
+        headings << QStringLiteral("第%1章 短篇").arg(n);
+        lines << headings.last();
+        for (int i = 0; i < 7; ++i)
+            lines << ReaderFixture::FullLine();
+    }
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("短章.txt"), lines.join(u'\n') + u'\n'), false));
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 12; }));
+    Settle();
+    for (int chapter = 1; chapter < 8; ++chapter) {
+        QTest::keyClick(Area(), Qt::Key_Down, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(StatusChapter(), headings[chapter]);
+        EXPECT_EQ(Chapters()->currentIndex().data().toString(), headings[chapter]);
+    }
 }
 
 TEST_F(ChaptersAndSearch, FindBarLightsMatchesStepsRoundTheBookAndCloses)
