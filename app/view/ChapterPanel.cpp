@@ -313,13 +313,17 @@ void TChapterPanel::SetCurrentPage(int page)
 
 void TChapterPanel::SetCurrentRow(int row)
 {
+    // Asked at every step of the reading area: the list moves only when the
+    // chapter read changes, so a reader looking through it is left there.
+    const QModelIndex index = FModel->IndexOf(row);
+    if (index == TreeViewChapters->currentIndex())
+        return;
     const QSignalBlocker blocker(TreeViewChapters);
-    if (row < 0) {
+    TreeViewChapters->setCurrentIndex(index);
+    if (!index.isValid()) {
         TreeViewChapters->clearSelection();
         return;
     }
-    const QModelIndex index = FModel->IndexOf(row);
-    TreeViewChapters->setCurrentIndex(index);
     TreeViewChapters->scrollTo(index);
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -145,6 +146,36 @@ TEST_F(ChaptersAndSearch, ChapterTabListsHeadingsGoesToThemAndFollowsThePage)
     Settle();
     EXPECT_EQ(CurrentChapterRow(), window.Document().LineInPage() < 20 ? 4 : 5);
     EXPECT_EQ(Chapters()->currentIndex().data().toString(), StatusChapter());
+}
+
+// A reader looking through a long list is left there while reading on in the
+// same chapter; the list comes back to the row read when the chapter changes.
+TEST_F(ChaptersAndSearch, ListLookedThroughStaysWhileTheChapterReadStays)
+{
+    TFrmFolvane& window = Start();
+    QStringList lines;
+    for (int n = 1; n <= 80; ++n) {
+        lines << QStringLiteral("第%1章 长路").arg(n);
+        for (int i = 0; i < 60; ++i)
+            lines << ReaderFixture::FullLine();
+    }
+    ASSERT_TRUE(OpenBook(window, WriteBook(QStringLiteral("长章.txt"), lines.join(u'\n') + u'\n'), false));
+    Find<QTabWidget>("PageControlLeft")->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chapters()->model()->rowCount() == 80; }));
+    Settle();
+    QScrollBar* bar = Chapters()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(Area(), Qt::Key_Down);
+        Settle();
+        EXPECT_EQ(bar->value(), bar->maximum()) << step;
+    }
+    EXPECT_EQ(CurrentChapterRow(), 0);
+    QTest::keyClick(Area(), Qt::Key_Down, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(CurrentChapterRow(), 1);
+    EXPECT_TRUE(Chapters()->viewport()->rect().intersects(Chapters()->visualRect(Chapters()->currentIndex())));
 }
 
 // A page of several short chapters: the row read is the chapter whose heading
