@@ -437,9 +437,10 @@ bool HasStop(QByteArrayView line)
 // it is short and has no stops.
 bool MayBeginHeading(QByteArrayView line)
 {
+    // Digits, capitals (Chapter, VIP卷), brackets and the marks of rules.
     const auto b0 = static_cast<uchar>(line[0]);
-    if (b0 == 'C' || b0 == '[' || (b0 >= '0' && b0 <= '9') || b0 == '(' || b0 == '=' || b0 == '-' || b0 == '*'
-        || b0 == '~' || b0 == '#' || (b0 >= 'A' && b0 <= 'Z'))
+    if ((b0 >= '0' && b0 <= '9') || (b0 >= 'A' && b0 <= 'Z') || b0 == '[' || b0 == '(' || b0 == '=' || b0 == '-'
+        || b0 == '*' || b0 == '~' || b0 == '#')
         return true;
     const auto last = static_cast<uchar>(line.back());
     if (last == ')' || (line.size() >= 2 && PairAt(line, line.size() - 2) == 0xA3A9))
@@ -449,7 +450,8 @@ bool MayBeginHeading(QByteArrayView line)
     // 第 卷 【 〖 「 『 〔 ☆ ★ ◆ ◇ ○ ● ■ □ ※ ◎, full-width digits, the numerals
     // 一二三四五六七八九十零〇两百千, and the first characters of front and back
     // matter and of volume prefixes: 序 前 引 楔 著 作 译 再 新 初 后 尾 终 番 附
-    // 跋 自 原 代 总 导 正 上 中 下.
+    // 跋 自 原 代 总 导 正 上 中 下; （ 《 and the rules ＝ － ＊ ～ ─ ━; 章 of
+    // 章节目录; and in Traditional characters 後 譯 導 編 總 終 題.
     static constexpr std::array<uint16_t, 74> leads { 0xB5DA, 0xBEED, 0xA1BE, 0xA1BC, 0xA1B8, 0xA1BA, 0xA1B2, 0xA1EE,
         0xA1EF, 0xA1F4, 0xA1F3, 0xA1F0, 0xA1F1, 0xA1F6, 0xA1F5, 0xA1F9, 0xA1F2, 0xD2BB, 0xB6FE, 0xC8FD, 0xCBC4, 0xCEE5,
         0xC1F9, 0xC6DF, 0xB0CB, 0xBEC5, 0xCAAE, 0xC1E3, 0xA996, 0xC1BD, 0xB0D9, 0xC7A7, 0xD0F2, 0xC7B0, 0xD2FD, 0xD0A8,
