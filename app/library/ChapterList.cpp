@@ -11,7 +11,6 @@
 #include <emmintrin.h>
 #endif
 #include <array>
-#include <bitset>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -432,6 +431,34 @@ bool HasStop(QByteArrayView line)
     return false;
 }
 
+// The characters a heading may begin with, as byte pairs: 第 卷 【 〖 「 『 〔
+// ☆ ★ ◆ ◇ ○ ● ■ □ ※ ◎, the numerals 一二三四五六七八九十零〇两百千, the first
+// characters of front and back matter and of volume prefixes: 序 前 引 楔 著
+// 作 译 再 新 初 后 尾 终 番 附 跋 自 原 代 总 导 正 上 中 下; （ 《 and the rules
+// ＝ － ＊ ～ ─ ━; 章 of 章节目录; and in Traditional characters 後 譯 導 編 總
+// 終 題.
+constexpr std::array<uint16_t, 74> HeadingLeads { 0xB5DA, 0xBEED, 0xA1BE, 0xA1BC, 0xA1B8, 0xA1BA, 0xA1B2, 0xA1EE,
+    0xA1EF, 0xA1F4, 0xA1F3, 0xA1F0, 0xA1F1, 0xA1F6, 0xA1F5, 0xA1F9, 0xA1F2, 0xD2BB, 0xB6FE, 0xC8FD, 0xCBC4, 0xCEE5,
+    0xC1F9, 0xC6DF, 0xB0CB, 0xBEC5, 0xCAAE, 0xC1E3, 0xA996, 0xC1BD, 0xB0D9, 0xC7A7, 0xD0F2, 0xC7B0, 0xD2FD, 0xD0A8,
+    0xD6F8, 0xD7F7, 0xD2EB, 0xD4D9, 0xD0C2, 0xB3F5, 0xBAF3, 0xCEB2, 0xD6D5, 0xB7AC, 0xB8BD, 0xB0CF, 0xD7D4, 0xD4AD,
+    0xB4FA, 0xD7DC, 0xB5BC, 0xD5FD, 0xC9CF, 0xD6D0, 0xCFC2, 0xA3A8, 0xA1B6, 0xA3BD, 0xA3AD, 0xA3AA, 0xA1AB, 0xA9A4,
+    0xA9A5, 0xD5C2, 0xE1E1, 0xD767, 0x8CA7, 0xBE8E, 0xBF82, 0xBD4B, 0xEE7D };
+
+constexpr std::array<uint64_t, 0x10000 / 64> MakeLeadPairs()
+{
+    std::array<uint64_t, 0x10000 / 64> bits {};
+    const auto set = [&bits](uint16_t pair) { bits[pair >> 6] |= uint64_t(1) << (pair & 63); };
+    for (uint16_t pair : HeadingLeads)
+        set(pair);
+    for (uint16_t pair = 0xA3B0; pair <= 0xA3B9; ++pair)
+        set(pair);
+    return bits;
+}
+
+// Those and the full-width digits, one bit a pair, made when the program is
+// built: every short line asks.
+constexpr std::array<uint64_t, 0x10000 / 64> LeadPairs = MakeLeadPairs();
+
 // Bytes a heading of a numbered or named style may begin with in the working
 // form, and the close of "标题（12）"; everything else is only looked at when
 // it is short and has no stops.
@@ -447,27 +474,8 @@ bool MayBeginHeading(QByteArrayView line)
         return true;
     if (line.size() < 2)
         return false;
-    // 第 卷 【 〖 「 『 〔 ☆ ★ ◆ ◇ ○ ● ■ □ ※ ◎, full-width digits, the numerals
-    // 一二三四五六七八九十零〇两百千, and the first characters of front and back
-    // matter and of volume prefixes: 序 前 引 楔 著 作 译 再 新 初 后 尾 终 番 附
-    // 跋 自 原 代 总 导 正 上 中 下; （ 《 and the rules ＝ － ＊ ～ ─ ━; 章 of
-    // 章节目录; and in Traditional characters 後 譯 導 編 總 終 題.
-    static constexpr std::array<uint16_t, 74> leads { 0xB5DA, 0xBEED, 0xA1BE, 0xA1BC, 0xA1B8, 0xA1BA, 0xA1B2, 0xA1EE,
-        0xA1EF, 0xA1F4, 0xA1F3, 0xA1F0, 0xA1F1, 0xA1F6, 0xA1F5, 0xA1F9, 0xA1F2, 0xD2BB, 0xB6FE, 0xC8FD, 0xCBC4, 0xCEE5,
-        0xC1F9, 0xC6DF, 0xB0CB, 0xBEC5, 0xCAAE, 0xC1E3, 0xA996, 0xC1BD, 0xB0D9, 0xC7A7, 0xD0F2, 0xC7B0, 0xD2FD, 0xD0A8,
-        0xD6F8, 0xD7F7, 0xD2EB, 0xD4D9, 0xD0C2, 0xB3F5, 0xBAF3, 0xCEB2, 0xD6D5, 0xB7AC, 0xB8BD, 0xB0CF, 0xD7D4, 0xD4AD,
-        0xB4FA, 0xD7DC, 0xB5BC, 0xD5FD, 0xC9CF, 0xD6D0, 0xCFC2, 0xA3A8, 0xA1B6, 0xA3BD, 0xA3AD, 0xA3AA, 0xA1AB, 0xA9A4,
-        0xA9A5, 0xD5C2, 0xE1E1, 0xD767, 0x8CA7, 0xBE8E, 0xBF82, 0xBD4B, 0xEE7D };
-    // Every short line asks: one bit a pair.
-    static const std::bitset<0x10000> leadPairs = [] {
-        std::bitset<0x10000> bits;
-        for (uint16_t pair : leads)
-            bits.set(pair);
-        for (uint16_t pair = 0xA3B0; pair <= 0xA3B9; ++pair)
-            bits.set(pair);
-        return bits;
-    }();
-    return leadPairs.test(PairAt(line, 0));
+    const uint16_t first = PairAt(line, 0);
+    return (LeadPairs[first >> 6] >> (first & 63) & 1) != 0;
 }
 
 // How often each key occurs: an open table, since a book of short lines
