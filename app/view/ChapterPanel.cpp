@@ -265,7 +265,9 @@ void TChapterPanel::SetChapters(std::vector<TChapterRow> rows, TChapterListModel
 {
     FModel->SetRows(std::move(rows), std::move(titleOf));
     TreeViewChapters->setRootIsDecorated(FModel->HasChildren());
-    TreeViewChapters->expandAll();
+    // Expanding walks every row: a flat list of a million rows need not.
+    if (FModel->HasChildren())
+        TreeViewChapters->expandAll();
 }
 
 void TChapterPanel::SetChoices(const QStringList& captions, int checked, int hiddenRows)
