@@ -1112,7 +1112,6 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         bool Active = false;
         QByteArrayView Line;
         qsizetype Index = 0;
-        qsizetype Start = 0;
         int32_t NonBlank = 0;
         bool SetOff = false;
         bool BlankBefore = false;
@@ -1200,7 +1199,7 @@ TChapterScan DetectChapters(const TSourceText& text, const std::atomic<bool>* ca
         if (line.size() > MaxHeadingBytes || !MayBeginHeading(line)) {
             settle(line.size(), false, blankBefore);
             if (line.size() <= MaxTitledBytes && !HasStop(line))
-                pending = { true, line, k, start, index, setOff, blankBefore };
+                pending = { true, line, k, index, setOff, blankBefore };
             return true;
         }
         std::optional<THeadingMatch> match = MatchNumberedBytes(line, lineDecoder);
