@@ -2,7 +2,6 @@
 
 #include "app/StatusPane.h"
 #include "app/library/BookDocument.h"
-#include "app/library/ChapterPlaces.h"
 
 #include <QIcon>
 #include <QLocale>
